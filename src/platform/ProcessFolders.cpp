@@ -1,0 +1,8 @@
+#include "platform/ProcessFolders.h"
+
+namespace fab {
+
+std::string BaseDir;
+std::string TempFolder;
+
+}
