@@ -1,0 +1,36 @@
+#pragma once
+// Action lists: the named lists of a behaviour, run with a parameter text.
+#include "engine/Action.h"
+
+#include <string>
+#include <vector>
+
+namespace fab {
+
+class TXListAction;
+
+class TXActionList : public TXWyv {
+public:
+    using TXWyv::TXWyv;
+    void ReadBlock(const TLines& lines, size_t& index, int mode) override;
+    void ApplyKey(const std::string& line, int mode) override;
+
+    // Runs the actions in order with the parameter on top of the stack.
+    void Run(const std::string& parameter, const TExecution& execution);
+    // Piece n, from 0, of the innermost parameter split at commas; empty past the last.
+    std::string GetParam(int n) const;
+
+    std::vector<TXListAction*> Actions;
+    std::vector<std::string> Params;
+};
+
+class TXListAction : public TXAction {
+public:
+    TXListAction(TWXFabrikor& owner, TXActionList& ownerList) : TXAction(owner), OwnerList(ownerList) { }
+    std::string ExpandVariables(const std::string& text) override;
+    std::string GetParam(const std::string& name) const;
+
+    TXActionList& OwnerList;
+};
+
+}

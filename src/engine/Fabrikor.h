@@ -1,0 +1,98 @@
+#pragma once
+// The engine part of the main window: the owner of every element built from the project
+// description, the name tables, the project variables and the state names. The window part
+// (the skinned GTK window) stands on top of it, so that reading, expansion and the command
+// language work without a display.
+#include "engine/Description.h"
+#include "engine/Wyv.h"
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace fab {
+
+class TXGlobalVars;
+class TWXBitmaps;
+class TXMainDialog;
+class TXMainWeb;
+class TXState;
+class TElementFactory;
+
+// An ordered list of (name, element) pairs, looked up without regard to case, first match.
+// Entries are never removed; duplicates are kept.
+template<typename T>
+class TNameTable {
+public:
+    void Add(const std::string& name, T* element) { m_entries.emplace_back(name, element); }
+    T* Find(const std::string& name) const;
+    size_t Count() const { return m_entries.size(); }
+    const std::pair<std::string, T*>& At(size_t i) const { return m_entries.at(i); }
+    const std::vector<std::pair<std::string, T*>>& Entries() const { return m_entries; }
+
+private:
+    std::vector<std::pair<std::string, T*>> m_entries;
+};
+
+// Compares two names without regard to case (ASCII letters and Unicode case folding).
+bool SameNameIgnoringCase(const std::string& a, const std::string& b);
+
+template<typename T>
+T* TNameTable<T>::Find(const std::string& name) const
+{
+    for (const auto& [entryName, element] : m_entries) {
+        if (SameNameIgnoringCase(entryName, name))
+            return element;
+    }
+    return nullptr;
+}
+
+class TWXFabrikor {
+public:
+    // The factory makes every element; tests hand in one that makes recording doubles.
+    explicit TWXFabrikor(std::unique_ptr<TElementFactory> factory = nullptr);
+    virtual ~TWXFabrikor();
+    TWXFabrikor(const TWXFabrikor&) = delete;
+    TWXFabrikor& operator=(const TWXFabrikor&) = delete;
+
+    // Reads the description and creates every element in file order.
+    void LoadProject(const std::string& fileName);
+    // The same scan over lines already read (the file is read and unscrambled by LoadProject).
+    void LoadLines(const TLines& lines, const std::string& fileName = "Config.WYV");
+
+    TXWyv* FindObject(const std::string& name) const { return Elements.Find(name); }
+    GtkWidget* FindParentControl(const std::string& name) const;
+
+    // Takes ownership of an element; elements live until the main window is destroyed.
+    template<typename T>
+    T& Own(std::unique_ptr<T> element)
+    {
+        T& ref = *element;
+        m_owned.push_back(std::move(element));
+        return ref;
+    }
+
+    TElementFactory& Factory() { return *m_factory; }
+
+    TNameTable<TXWyv> Elements;
+    TNameTable<TXState> States;
+    TXGlobalVars* GlobalVars = nullptr;
+    TWXBitmaps* Bitmaps = nullptr;
+    TXMainDialog* MainDialog = nullptr;
+    TXMainWeb* MainWeb = nullptr;
+    // The name of the last state applied by name; empty before any.
+    std::string CurrentState;
+    // On after a state applied through SetState, off after one through ChangeState.
+    bool SetStateFlag = false;
+
+    // The main window's own widget and its browser's widget, once the window part exists.
+    GtkWidget* WindowWidget = nullptr;
+    GtkWidget* WebWidget = nullptr;
+
+private:
+    std::unique_ptr<TElementFactory> m_factory;
+    std::vector<std::unique_ptr<TXWyv>> m_owned;
+};
+
+}
