@@ -6,6 +6,9 @@
 
 namespace fab {
 
+// Action lists nest at most this deep; a deeper call does nothing.
+inline constexpr int MaxListDepth = 64;
+
 // How one execution runs: restricted for a page outside the base folder, and how deep in
 // nested action lists it is.
 struct TExecution {
@@ -24,6 +27,15 @@ public:
     std::string Target;
     std::string Command;
     std::string Parameter;
+
+private:
+    void Dispatch(const TExecution& execution);
+    bool RunBehaviourCall(const TExecution& execution);
 };
+
+// True when an address, after leading blanks and controls, names the "javascript:" or
+// "vbscript:" scheme in any case (tabs and line breaks inside the scheme are ignored, as
+// browsers ignore them).
+bool IsScriptAddress(const std::string& address);
 
 }

@@ -15,9 +15,16 @@ public:
     void ReadBlock(const TLines& lines, size_t& index, int mode) override;
     void ApplyKey(const std::string& line, int mode) override;
 
-    // Runs the actions in order with the parameter on top of the stack.
+    // A new action of this list, owned by the main window, appended to Actions.
+    TXListAction& AddAction();
+    TXListAction* GetAction(size_t index) const;
+
+    // Runs the actions in order with the parameter on top of the stack, each under the
+    // restriction of the calling execution and one level deeper; a call deeper than
+    // MaxListDepth does nothing.
     void Run(const std::string& parameter, const TExecution& execution);
     // Piece n, from 0, of the innermost parameter split at commas; empty past the last.
+    // A negative n is an error.
     std::string GetParam(int n) const;
 
     std::vector<TXListAction*> Actions;
