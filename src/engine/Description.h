@@ -28,12 +28,22 @@ public:
 };
 
 // Splits bytes into lines at CR LF, lone CR and lone LF; a NUL ends the text; a last line
-// without a line end counts, a final line end adds no empty line. Each line is then taken as
-// UTF-8 when it is valid UTF-8, else as Windows-1252 converted to UTF-8.
+// without a line end counts, a final line end adds no empty line. The lines stay bytes.
+TLines SplitRawLines(const std::string& bytes);
+
+// A line of the description's single-byte text as UTF-8: kept when it is valid UTF-8
+// already, else read as Windows-1252.
+std::string DecodeDescriptionLine(const std::string& bytes);
+
+// SplitRawLines, then every line decoded.
 TLines SplitDescriptionLines(const std::string& bytes);
 
-// Reads a whole description file into lines; unscrambles it when its header asks for it.
-// Throws EDescriptionError naming the file when it cannot be opened or is empty.
+// The lines of a whole description held in memory: split, unscrambled when the header asks
+// for it (on the bytes, before any decoding), then decoded.
+TLines ParseDescription(const std::string& bytes);
+
+// Reads a whole description file into lines as ParseDescription does. Throws
+// EDescriptionError naming the file when it cannot be opened or is empty.
 TLines ReadDescriptionFile(const std::string& fileName);
 
 // Unscrambles in place every line but the first.

@@ -7,6 +7,7 @@
 #include "engine/Wyv.h"
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -74,6 +75,7 @@ public:
     }
 
     TElementFactory& Factory() { return *m_factory; }
+    const std::vector<std::unique_ptr<TXWyv>>& OwnedElements() const { return m_owned; }
 
     TNameTable<TXWyv> Elements;
     TNameTable<TXState> States;
@@ -91,6 +93,29 @@ public:
     GtkWidget* WebWidget = nullptr;
 
 private:
+    // Takes what the factory made; a factory that makes nothing is a programming error.
+    template<typename T>
+    T& OwnMade(std::unique_ptr<T> element)
+    {
+        if (!element)
+            throw std::logic_error("The element factory made no element");
+        return Own(std::move(element));
+    }
+
+    // One top-level block, by the kind its opening line names; the index ends on its closing line.
+    void ReadTopLevelBlock(const TLines& lines, size_t& index);
+    void ReadBitmaps(const TLines& lines, size_t& index);
+    void ReadGlobalVars(const TLines& lines, size_t& index);
+    void ReadMainDialog(const TLines& lines, size_t& index);
+    void ReadMainWeb(const TLines& lines, size_t& index);
+    void ReadToolWeb(const TLines& lines, size_t& index);
+    void ReadPanel(const TLines& lines, size_t& index);
+    void ReadLabel(const TLines& lines, size_t& index);
+    void ReadButton(const TLines& lines, size_t& index);
+    void ReadEdit(const TLines& lines, size_t& index);
+    void ReadState(const TLines& lines, size_t& index);
+    static const std::string& LineAt(const TLines& lines, size_t index);
+
     std::unique_ptr<TElementFactory> m_factory;
     std::vector<std::unique_ptr<TXWyv>> m_owned;
 };

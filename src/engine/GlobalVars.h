@@ -2,6 +2,7 @@
 // The project variables (the "GlobalVars" blocks) and the bitmap preloader (the "Bitmaps" block).
 #include "engine/Wyv.h"
 
+#include <functional>
 #include <string>
 
 namespace fab {
@@ -20,6 +21,8 @@ public:
     bool IsMissing(const std::string& name) const;
 
 private:
+    const std::string* Find(const std::string& name) const;
+
     TLines m_lines;
 };
 
@@ -29,6 +32,11 @@ public:
     // Registers the name once (without regard to case) and preloads its image every time.
     void Add(const std::string& fileName);
     size_t GetCount() const { return m_names.size(); }
+    const std::string& GetName(size_t index) const { return m_names.at(index); }
+
+    // Fetches one image through the image cache, which loads it now when it is not cached
+    // yet and counts one use. The main window sets it; without it names are only registered.
+    std::function<void(const std::string& fileName)> Preload;
 
 private:
     TLines m_names;

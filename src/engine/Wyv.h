@@ -59,6 +59,9 @@ public:
 protected:
     // Hands a nested "Object=Behaviour" block to the behaviour; true when the line opened one.
     bool ReadBehaviourBlock(const TLines& lines, size_t& index, int mode);
+    // The "Name" key of the first reading: names the element and registers it once more.
+    // True when the line's key is "Name", in every mode.
+    bool ApplyNameKey(const std::string& line, int mode);
 };
 
 }

@@ -1,0 +1,133 @@
+#include "engine/Elements.h"
+
+#include "engine/Action.h"
+#include "engine/Behaviour.h"
+#include "engine/Fabrikor.h"
+
+#include <memory>
+
+namespace fab {
+
+std::unique_ptr<TXMainDialog> TElementFactory::MakeMainDialog(TWXFabrikor& owner)
+{
+    return std::make_unique<TXMainDialog>(owner);
+}
+
+std::unique_ptr<TXMainWeb> TElementFactory::MakeMainWeb(TWXFabrikor& owner)
+{
+    return std::make_unique<TXMainWeb>(owner);
+}
+
+std::unique_ptr<TXToolWeb> TElementFactory::MakeToolWeb(TWXFabrikor& owner)
+{
+    return std::make_unique<TXToolWeb>(owner);
+}
+
+std::unique_ptr<TXPanel> TElementFactory::MakePanel(TWXFabrikor& owner)
+{
+    return std::make_unique<TXPanel>(owner);
+}
+
+std::unique_ptr<TXLabel> TElementFactory::MakeLabel(TWXFabrikor& owner)
+{
+    return std::make_unique<TXLabel>(owner);
+}
+
+std::unique_ptr<TXButton> TElementFactory::MakeButton(TWXFabrikor& owner)
+{
+    return std::make_unique<TXButton>(owner);
+}
+
+std::unique_ptr<TXEdit> TElementFactory::MakeEdit(TWXFabrikor& owner)
+{
+    return std::make_unique<TXEdit>(owner);
+}
+
+std::unique_ptr<TXState> TElementFactory::MakeState(TWXFabrikor& owner)
+{
+    return std::make_unique<TXState>(owner);
+}
+
+void TXPanel::ApplyKey(const std::string& line, int mode)
+{
+    ApplyNameKey(line, mode);
+}
+
+void TXPanel::StartMove()
+{
+}
+
+void TXPanel::ShowPanel()
+{
+}
+
+void TXPanel::HidePanel()
+{
+}
+
+void TXEdit::ApplyKey(const std::string& line, int mode)
+{
+    ApplyNameKey(line, mode);
+}
+
+std::string TXEdit::TextValue()
+{
+    return {};
+}
+
+void TXEdit::NavigateCommand()
+{
+}
+
+void TXEdit::SetTextCommand(const std::string&)
+{
+}
+
+void TXLabel::ApplyKey(const std::string& line, int mode)
+{
+    ApplyNameKey(line, mode);
+}
+
+std::string TXLabel::TextValue()
+{
+    return {};
+}
+
+TXButton::TXButton(TWXFabrikor& owner)
+    : TXControl(owner)
+{
+    Action = &owner.Own(std::make_unique<TXAction>(owner));
+}
+
+void TXButton::ReadBlock(const TLines& lines, size_t& index, int mode)
+{
+    ++index;
+    while (LineAt(lines, index) != "end") {
+        if (lines[index] == "Object=Action")
+            Action->ReadBlock(lines, index, mode);
+        else if (!ReadBehaviourBlock(lines, index, mode))
+            ApplyKey(lines[index], mode);
+        ++index;
+    }
+}
+
+void TXButton::ApplyKey(const std::string& line, int mode)
+{
+    ApplyNameKey(line, mode);
+}
+
+void TXButton::EnableButton()
+{
+}
+
+void TXState::ReadBlock(const TLines& lines, size_t& index, int)
+{
+    // The index stands on the name line; the stored lines follow it.
+    ++index;
+    while (LineAt(lines, index) != "endState") {
+        Lines.push_back(lines[index]);
+        ++index;
+    }
+}
+
+}
