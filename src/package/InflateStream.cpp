@@ -1,0 +1,78 @@
+#include "package/InflateStream.h"
+
+#include "package/FileHandle.h"
+
+#include <zlib.h>
+
+namespace fab {
+
+namespace {
+constexpr std::size_t kInputBlock = 16 * 1024;
+}
+
+struct InflateStream::State {
+    z_stream z {};
+};
+
+InflateStream::InflateStream(int fd, std::uint64_t offset, std::uint64_t end)
+    : m_state(std::make_unique<State>())
+    , m_fd(fd)
+    , m_next(offset)
+    , m_end(end < offset ? offset : end)
+    , m_input(kInputBlock)
+{
+    if (inflateInit(&m_state->z) != Z_OK)
+        throw EInflateError("zlib cannot start inflating");
+}
+
+InflateStream::~InflateStream()
+{
+    inflateEnd(&m_state->z);
+}
+
+void InflateStream::Refill()
+{
+    const std::uint64_t left = m_end - m_next;
+    if (left == 0)
+        return;
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(left, m_input.size()));
+    const std::int64_t got = ReadAt(m_fd, m_next, reinterpret_cast<char*>(m_input.data()), want);
+    if (got < 0)
+        throw EInflateError("the archive cannot be read");
+    if (got == 0) {
+        // The file is shorter than it was when its range was chosen: its input has ended.
+        m_end = m_next;
+        return;
+    }
+    m_next += static_cast<std::uint64_t>(got);
+    m_state->z.next_in = m_input.data();
+    m_state->z.avail_in = static_cast<uInt>(got);
+}
+
+std::size_t InflateStream::Read(char* out, std::size_t size)
+{
+    z_stream& z = m_state->z;
+    z.next_out = reinterpret_cast<Bytef*>(out);
+    z.avail_out = static_cast<uInt>(size);
+    while (z.avail_out > 0 && !m_streamEnded) {
+        if (z.avail_in == 0) {
+            Refill();
+            if (z.avail_in == 0)
+                break;
+        }
+        const int rc = inflate(&z, Z_NO_FLUSH);
+        if (rc == Z_STREAM_END)
+            m_streamEnded = true;
+        else if (rc != Z_OK && !(rc == Z_BUF_ERROR && z.avail_in == 0))
+            throw EInflateError("the zlib stream is damaged");
+    }
+    return size - z.avail_out;
+}
+
+bool InflateStream::HasMoreData()
+{
+    char probe = 0;
+    return Read(&probe, 1) == 1;
+}
+
+}

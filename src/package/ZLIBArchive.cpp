@@ -1,0 +1,244 @@
+#include "package/ZLIBArchive.h"
+
+#include "package/FileHandle.h"
+#include "package/InflateStream.h"
+
+#include <cerrno>
+#include <cmath>
+#include <dirent.h>
+#include <fcntl.h>
+#include <glib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+namespace fab {
+
+namespace {
+
+constexpr std::size_t kCrcBlock = 10240;
+constexpr std::size_t kDataBlock = 4096;
+// Deflate cannot expand its input by more than this factor; a longer claim is a lie.
+constexpr std::uint64_t kMaxInflateRatio = 1032;
+
+bool IsRegularFile(const std::string& name)
+{
+    struct stat st {};
+    return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}
+
+TZLBArchive::TZLBArchive() = default;
+
+TZLBArchive::~TZLBArchive()
+{
+    m_destroying = true;
+    Close();
+}
+
+bool TZLBArchive::Open(const std::string& fileName)
+{
+    Close();
+    ArchiveName = fileName;
+    if (fileName.empty()) {
+        ArchiveName.clear();
+        return false;
+    }
+    if (!IsRegularFile(fileName))
+        throw EArchiveError("Archive file not found");
+    UniqueFd fd(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (!fd || ::fstat(fd.get(), &st) != 0)
+        throw EArchiveError("Unable to open file (" + fileName + ")");
+
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    char trailer[kTrailerSize];
+    const bool intact = size >= kTrailerSize
+        && ReadAt(fd.get(), size - kTrailerSize, trailer, kTrailerSize) == static_cast<std::int64_t>(kTrailerSize)
+        && ParseTrailer(trailer).Crc == StreamCrc(fd.get(), kTrailerSize);
+    if (!intact) {
+        ArchiveName.clear();
+        Trailer = {};
+        throw EArchiveError("The archive file appears to be corrupted");
+    }
+    Trailer = ParseTrailer(trailer);
+
+    try {
+        ReadDirectory(fd.get(), size - kTrailerSize);
+        if (OnArchiveOpened)
+            OnArchiveOpened(*this);
+    } catch (...) {
+        fd.reset();
+        Close();
+        throw EArchiveError("Unable to read archive file list");
+    }
+    fd.reset();
+    ProgressState = 5;
+    DoProgress();
+    return true;
+}
+
+void TZLBArchive::ReadDirectory(int fd, std::uint64_t bodySize)
+{
+    if (Trailer.Count < 0 || Trailer.DirectoryOffset > bodySize)
+        throw EArchiveError("directory outside the file");
+    std::vector<char> records;
+    if (Trailer.DirectoryCompressed != 0)
+        ReadCompressedDirectory(fd, bodySize, records);
+    else
+        ReadRawDirectory(fd, bodySize, records);
+    std::vector<ArchiveEntry> entries;
+    entries.reserve(records.size() / kEntrySize);
+    for (std::size_t at = 0; at < records.size(); at += kEntrySize)
+        entries.push_back(ParseEntry(records.data() + at));
+    Entries = std::move(entries);
+}
+
+void TZLBArchive::ReadCompressedDirectory(int fd, std::uint64_t bodySize, std::vector<char>& records)
+{
+    const std::uint64_t wanted = std::uint64_t(Trailer.Count) * kEntrySize;
+    const std::uint64_t input = bodySize - Trailer.DirectoryOffset;
+    if (wanted > (input + 1) * kMaxInflateRatio)
+        throw EArchiveError("directory larger than its stream can hold");
+    StartProgress(0, static_cast<std::int64_t>(wanted), "Extracting archive registry");
+    InflateStream in(fd, Trailer.DirectoryOffset, bodySize);
+    std::uint64_t remaining = wanted;
+    while (remaining > 0) {
+        const std::size_t ask = static_cast<std::size_t>(std::min<std::uint64_t>(kDataBlock, remaining));
+        const std::size_t old = records.size();
+        records.resize(old + ask);
+        const std::size_t got = in.Read(records.data() + old, ask);
+        records.resize(old + got);
+        Advance(got);
+        if (got < ask)
+            throw EArchiveError("directory stream ends early");
+        remaining -= ask;
+    }
+    if (in.HasMoreData())
+        throw EArchiveError("directory stream longer than its records");
+}
+
+void TZLBArchive::ReadRawDirectory(int fd, std::uint64_t bodySize, std::vector<char>& records)
+{
+    const std::uint64_t wanted = std::uint64_t(Trailer.Count) * kEntrySize;
+    if (wanted > bodySize - Trailer.DirectoryOffset)
+        throw EArchiveError("directory outside the file");
+    records.resize(static_cast<std::size_t>(wanted));
+    if (ReadAt(fd, Trailer.DirectoryOffset, records.data(), records.size()) != static_cast<std::int64_t>(wanted))
+        throw EArchiveError("directory cannot be read");
+}
+
+void TZLBArchive::Close()
+{
+    while (!Entries.empty())
+        Entries.pop_back();
+    Trailer = {};
+    ArchiveName.clear();
+    ProgressState = 5;
+    DoProgress();
+}
+
+std::int32_t TZLBArchive::GetCount() const
+{
+    if (ArchiveName.empty())
+        throw EArchiveError("No archive is currently open");
+    return static_cast<std::int32_t>(Entries.size());
+}
+
+ArchiveEntry TZLBArchive::GetEntry(std::int32_t index) const
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= Entries.size())
+        throw EArchiveError("Index out of bounds");
+    return Entries[static_cast<std::size_t>(index)];
+}
+
+void TZLBArchive::StartProgress(std::uint8_t state, std::int64_t max, const std::string& message)
+{
+    ProgressState = state;
+    ProgressMax = max;
+    ProgressPosition = 0;
+    ProgressMessage = message;
+}
+
+void TZLBArchive::Advance(std::size_t delivered)
+{
+    ProgressPosition += static_cast<std::int64_t>(delivered);
+    DoProgress();
+}
+
+void TZLBArchive::DoProgress()
+{
+    if (m_destroying || !OnProgress)
+        return;
+    if (ProgressState == 0 || ProgressState == 1) {
+        double percent = 0;
+        if (ProgressMax > 0)
+            percent = std::nearbyint(static_cast<double>(ProgressPosition) / static_cast<double>(ProgressMax) * 100.0);
+        OnProgress(ProgressMessage, static_cast<std::int32_t>(percent));
+    } else if (ProgressState == 5) {
+        OnProgress(ArchiveName, 0);
+    }
+}
+
+std::uint32_t TZLBArchive::StreamCrc(int fd, std::uint64_t tail)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || static_cast<std::uint64_t>(st.st_size) < tail)
+        return 0;
+    std::uint64_t remaining = static_cast<std::uint64_t>(st.st_size) - tail;
+    std::uint64_t offset = 0;
+    uLong crc = crc32(0L, Z_NULL, 0);
+    char block[kCrcBlock];
+    while (remaining > 0) {
+        const std::size_t ask = static_cast<std::size_t>(std::min<std::uint64_t>(kCrcBlock, remaining));
+        const std::int64_t got = ReadAt(fd, offset, block, ask);
+        if (got <= 0)
+            break;
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(block), static_cast<uInt>(got));
+        offset += static_cast<std::uint64_t>(got);
+        remaining -= ask;
+    }
+    return static_cast<std::uint32_t>(crc);
+}
+
+void TZLBArchive::ListFolder(const std::string& folder, std::vector<std::string>& list)
+{
+    std::string base = folder;
+    if (!base.empty() && base.back() == '/')
+        base.pop_back();
+    std::vector<std::string> level;
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(base.c_str()), &::closedir);
+    if (!dir)
+        return;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        const std::string path = base + "/" + name;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            if (RecursePaths)
+                ListFolder(path, list);
+            if (SavePaths)
+                level.push_back(path);
+        } else {
+            level.push_back(path);
+        }
+    }
+    list.insert(list.end(), level.begin(), level.end());
+}
+
+std::string TZLBArchive::GetTempArchiveName()
+{
+    gchar* name = nullptr;
+    const int fd = g_file_open_tmp("ZLBXXXXXX", &name, nullptr);
+    if (fd < 0)
+        throw EArchiveError("Unable to create a temporary archive file");
+    ::close(fd);
+    std::string result = name;
+    g_free(name);
+    return result;
+}
+
+}

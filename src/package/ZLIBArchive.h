@@ -1,0 +1,92 @@
+#pragma once
+// The reader of the program's archive format: entries stored as zlib streams or raw, a
+// directory of fixed-size records, and a trailer whose CRC-32 covers everything before it.
+#include "package/ArchiveRecords.h"
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace fab {
+
+// Every failure of the reader; its text is one of the reader's fixed messages.
+class EArchiveError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class TFileCompressionLevel : std::uint8_t { fcNone, fcFastest, fcDefault, fcMaximum };
+
+using TReplaceFileEvent = std::function<void(const std::string& Filename, bool& Replace)>;
+using TFileExtractedEvent = std::function<void(const std::string& filename)>;
+using TErrorLogEvent = std::function<void(const std::string& Msg)>;
+using TProgressEvent = std::function<void(const std::string& Msg, std::int32_t Percentage)>;
+
+class TZLBArchive;
+using TNotifyEvent = std::function<void(TZLBArchive& Sender)>;
+
+// The largest number of bytes one extraction may write, unless the caller lowers it.
+inline constexpr std::uint64_t kDefaultExtractLimit = std::uint64_t(4) << 30;
+
+class TZLBArchive {
+public:
+    TZLBArchive();
+    virtual ~TZLBArchive();
+    TZLBArchive(const TZLBArchive&) = delete;
+    TZLBArchive& operator=(const TZLBArchive&) = delete;
+
+    TFileCompressionLevel CompressionLevel = TFileCompressionLevel::fcDefault;
+    bool ExtractWithPath = false;
+    bool CheckCRC = false;
+    bool SavePaths = false;
+    bool RecursePaths = false;
+    TReplaceFileEvent OnReplaceFile;
+    TFileExtractedEvent OnFileExtracted;
+    TNotifyEvent OnArchiveOpened;
+    TFileExtractedEvent OnStreamExtracted;  // never fired by the reader
+    TErrorLogEvent OnErrorLogged;           // never fired by the reader
+    TProgressEvent OnProgress;
+
+    // How many bytes ExtractAll may still write in all; each written byte lowers it. An entry
+    // that does not fit is corrupt.
+    std::uint64_t ExtractLimit = kDefaultExtractLimit;
+
+    // True when the archive is open; false only for an empty name. Failures throw EArchiveError.
+    bool Open(const std::string& fileName);
+    void Close();
+    std::int32_t GetCount() const;
+    ArchiveEntry GetEntry(std::int32_t index) const;
+    // Writes every entry into the folder (with or without a final "/").
+    void ExtractAll(const std::string& destination);
+    void DoProgress();
+
+    // Every file below the folder (and, as the options say, its subfolders and their paths).
+    virtual void ListFolder(const std::string& folder, std::vector<std::string>& list);
+    // A fresh, empty file in the temporary folder whose name starts with "ZLB".
+    virtual std::string GetTempArchiveName();
+
+private:
+    void ReadDirectory(int fd, std::uint64_t bodySize);
+    void ReadCompressedDirectory(int fd, std::uint64_t bodySize, std::vector<char>& records);
+    void ReadRawDirectory(int fd, std::uint64_t bodySize, std::vector<char>& records);
+    void CheckEntries(std::uint64_t bodySize) const;
+    void ExtractEntry(int archive, std::uint64_t bodySize, std::int32_t index, const std::string& destination);
+    void CopyEntryData(int archive, std::uint64_t bodySize, const ArchiveEntry& entry, int target, std::int32_t index);
+    void StartProgress(std::uint8_t state, std::int64_t max, const std::string& message);
+    void Advance(std::size_t delivered);
+    static std::uint32_t StreamCrc(int fd, std::uint64_t tail);
+
+    std::string ArchiveName;
+    ArchiveTrailer Trailer;
+    std::vector<ArchiveEntry> Entries;
+    std::uint8_t ProgressState = 5;
+    std::string ProgressMessage;
+    // Wider than the record's sizes, so that the percentage of a large entry stays right.
+    std::int64_t ProgressMax = 0;
+    std::int64_t ProgressPosition = 0;
+    bool m_destroying = false;
+};
+
+}
