@@ -1,8 +1,8 @@
 #include "engine/ActionList.h"
 
+#include "engine/Expansion.h"
 #include "engine/Fabrikor.h"
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -10,24 +10,10 @@
 
 namespace fab {
 
-std::string ExpandTokens(const TWXFabrikor& main, const std::string& text,
-                         const std::function<std::optional<std::string>(const std::string& name)>& extraTest);
-
 namespace {
 
 // The rest of a parameter after a comma is cut to this many characters.
 constexpr size_t FieldRestLimit = 1000;
-
-// Lower-cases only the letters A to Z, as the token words are compared.
-std::string AsciiLower(std::string_view text)
-{
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lower;
-}
 
 // Removes the innermost parameter when a run ends, however it ends.
 class TParamFrame {

@@ -346,4 +346,25 @@ TRecordingMain::TRecordingMain()
 {
 }
 
+void TRecordingMain::Load(const TLines& body)
+{
+    TLines lines{"Wyvrax=V2.0", "; written by the tests"};
+    lines.insert(lines.end(), body.begin(), body.end());
+    Main->LoadLines(lines);
+}
+
+TXAction& TRecordingMain::MakeAction(const std::string& target, const std::string& command, const std::string& parameter)
+{
+    TXAction& action = Main->Own(std::make_unique<TXAction>(*Main));
+    action.Target = target;
+    action.Command = command;
+    action.Parameter = parameter;
+    return action;
+}
+
+TCommandLog TRecordingMain::TakeLog()
+{
+    return std::exchange(*Log, {});
+}
+
 }

@@ -3,6 +3,7 @@
 // "<element name>.<operation>(<parameter>)" into a shared log instead of acting, so that
 // the command language can be checked without windows and web views. Reading is the
 // elements' own.
+#include "engine/Action.h"
 #include "engine/Elements.h"
 #include "engine/Fabrikor.h"
 
@@ -153,6 +154,13 @@ private:
 // A main window whose elements record their commands into Log.
 struct TRecordingMain {
     TRecordingMain();
+    // Reads a description made of a header, an unread line and the given lines.
+    void Load(const TLines& body);
+    // A new action owned by the main window.
+    TXAction& MakeAction(const std::string& target, const std::string& command, const std::string& parameter = {});
+    // Takes the log's entries, leaving it empty.
+    TCommandLog TakeLog();
+
     std::shared_ptr<TCommandLog> Log;
     std::unique_ptr<TWXFabrikor> Main;
 };
