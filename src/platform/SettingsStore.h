@@ -1,0 +1,44 @@
+#pragma once
+// The program's per-user settings: one key file per program, named after the executable,
+// holding text values by name. Names are compared without regard to case, as the values of
+// a registry key are. Every write re-reads the file first and replaces it atomically, so
+// two running copies of the program never lose each other's values.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fab {
+
+class TSettingsStore {
+public:
+    // A store kept in the given file.
+    explicit TSettingsStore(std::string fileName);
+
+    // The store of this program: g_get_user_config_dir()/Corvandel/<executable file name>.ini.
+    static TSettingsStore ForProgram();
+    // The file name of the running executable, with its extension.
+    static std::string ExecutableFileName();
+
+    const std::string& FileName() const { return m_fileName; }
+
+    // The value of that name, or nothing when it is not set (or the file cannot be read).
+    std::optional<std::string> Read(const std::string& name) const;
+    // The value, or the fallback when it is not set.
+    std::string ReadOr(const std::string& name, const std::string& fallback) const;
+    // Sets a value; a name that matches an existing one without regard to case replaces it.
+    // Throws when the file cannot be written.
+    void Write(const std::string& name, const std::string& value);
+    // Removes the value of that name, if any.
+    void Remove(const std::string& name);
+    // The names of every value, as first written.
+    std::vector<std::string> Names() const;
+
+private:
+    std::string m_fileName;
+};
+
+// The escaped form in which a value name is kept as a key-file key, and back.
+std::string EscapeSettingName(const std::string& name);
+std::string UnescapeSettingName(const std::string& key);
+
+}

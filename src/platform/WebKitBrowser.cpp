@@ -1,0 +1,603 @@
+#include "platform/WebKitBrowser.h"
+
+#include "platform/FileResolver.h"
+#include "platform/SettingsStore.h"
+#include "platform/WebKitBrowserPrivate.h"
+
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace fab {
+
+namespace {
+
+constexpr const char* kBrowserKey = "fab-browser";
+constexpr const char* kStatusHandler = "wyvStatus";
+
+bool StartsWithJavaScript(const std::string& address)
+{
+    size_t start = address.find_first_not_of(" \t\r\n");
+    return start != std::string::npos && g_ascii_strncasecmp(address.c_str() + start, "javascript:", 11) == 0;
+}
+
+bool HasScheme(const std::string& text)
+{
+    if (text.empty() || !g_ascii_isalpha(text[0]))
+        return false;
+    for (char c : text) {
+        if (c == ':')
+            return true;
+        if (!g_ascii_isalnum(c) && c != '+' && c != '-' && c != '.')
+            return false;
+    }
+    return false;
+}
+
+std::string FileAddress(const std::string& path)
+{
+    GError* error = nullptr;
+    GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, &error));
+    g_clear_error(&error);
+    return uri ? std::string(uri.get()) : "about:blank";
+}
+
+std::string Trimmed(const std::string& text)
+{
+    size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+}
+
+// The trampolines of every signal the browser listens to.
+struct WebKitBrowserSignals {
+    static WebKitBrowser* Self(gpointer data) { return static_cast<WebKitBrowser*>(data); }
+
+    static gboolean on_web_view_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                              WebKitPolicyDecisionType type, gpointer self)
+    {
+        return Guarded(FALSE, [&] { return Self(self)->DecidePolicy(decision, type) ? TRUE : FALSE; });
+    }
+    static GtkWidget* on_web_view_create(WebKitWebView*, WebKitNavigationAction* action, gpointer self)
+    {
+        return Guarded(static_cast<GtkWidget*>(nullptr), [&] { return Self(self)->CreateNewWindow(action); });
+    }
+    static void on_web_view_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self)
+    {
+        Guarded([&] { Self(self)->LoadChanged(event); });
+    }
+    static void on_web_view_notify_title(GObject*, GParamSpec*, gpointer self)
+    {
+        Guarded([&] { Self(self)->TitleChanged(); });
+    }
+    static void on_web_view_mouse_target_changed(WebKitWebView*, WebKitHitTestResult* hit, guint, gpointer self)
+    {
+        Guarded([&] { Self(self)->MouseTargetChanged(hit); });
+    }
+    static void on_web_view_close(WebKitWebView*, gpointer self)
+    {
+        Guarded([&] { Self(self)->Close(); });
+    }
+    static void on_web_view_ready_to_show(WebKitWebView*, gpointer self)
+    {
+        Guarded([&] {
+            if (Self(self)->m_readyToShow)
+                Self(self)->m_readyToShow();
+        });
+    }
+    static void on_back_forward_list_changed(WebKitBackForwardList*, gpointer, gpointer, gpointer self)
+    {
+        Guarded([&] { Self(self)->UpdateCommandState(); });
+    }
+    static void on_window_properties_notify(GObject*, GParamSpec* spec, gpointer self)
+    {
+        Guarded([&] { Self(self)->WindowPropertyChanged(g_param_spec_get_name(spec)); });
+    }
+    static void on_content_manager_status_message(WebKitUserContentManager*, WebKitJavascriptResult* message, gpointer self)
+    {
+        Guarded([&] { Self(self)->StatusMessage(message); });
+    }
+    static void on_find_controller_found_text(WebKitFindController*, guint, gpointer self)
+    {
+        Guarded([&] { Self(self)->FindFinished(true); });
+    }
+    static void on_find_controller_failed_to_find_text(WebKitFindController*, gpointer self)
+    {
+        Guarded([&] { Self(self)->FindFinished(false); });
+    }
+    static gboolean on_idle_prune_popups(gpointer self)
+    {
+        Guarded([&] { Self(self)->PrunePopups(); });
+        return G_SOURCE_REMOVE;
+    }
+};
+
+WebKitBrowser::WebKitBrowser(TSettingsStore* settings)
+    : m_settings(settings)
+{
+    Build(nullptr);
+}
+
+WebKitBrowser::WebKitBrowser(TSettingsStore* settings, Related related)
+    : m_settings(settings)
+{
+    Build(related.view);
+}
+
+void WebKitBrowser::Build(WebKitWebView* related)
+{
+    EnsureExternalScheme();
+    m_alive = std::make_shared<WebKitBrowser*>(this);
+    m_token = RandomToken();
+    m_content = GObjectPtr<WebKitUserContentManager>(webkit_user_content_manager_new());
+    m_webSettings = GObjectPtr<WebKitSettings>(webkit_settings_new());
+    webkit_settings_set_zoom_text_only(m_webSettings.get(), TRUE);
+    webkit_settings_set_javascript_can_open_windows_automatically(m_webSettings.get(), TRUE);
+    // Each view has its own content manager and settings: the top document's secret and the
+    // user agent belong to one view, also for a view that a page opened.
+    GtkWidget* widget = related
+        ? GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager", m_content.get(),
+                                  "settings", m_webSettings.get(), nullptr))
+        : GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", webkit_web_context_get_default(),
+                                  "user-content-manager", m_content.get(), "settings", m_webSettings.get(), nullptr));
+    m_view = GObjectPtr<WebKitWebView>::refSink(WEBKIT_WEB_VIEW(widget));
+    g_object_set_data(G_OBJECT(m_view.get()), kBrowserKey, this);
+    webkit_user_content_manager_register_script_message_handler(m_content.get(), kStatusHandler);
+    InstallUserContent();
+    ConnectSignals();
+    SetZoom(m_zoom);
+}
+
+WebKitBrowser::~WebKitBrowser()
+{
+    m_alive.reset();
+    if (m_pruneSource)
+        g_source_remove(m_pruneSource);
+    m_popups.clear();
+    GObject* view = G_OBJECT(m_view.get());
+    g_object_set_data(view, kBrowserKey, nullptr);
+    g_signal_handlers_disconnect_by_data(view, this);
+    g_signal_handlers_disconnect_by_data(webkit_web_view_get_back_forward_list(m_view.get()), this);
+    g_signal_handlers_disconnect_by_data(webkit_web_view_get_window_properties(m_view.get()), this);
+    g_signal_handlers_disconnect_by_data(webkit_web_view_get_find_controller(m_view.get()), this);
+    g_signal_handlers_disconnect_by_data(m_content.get(), this);
+    webkit_user_content_manager_unregister_script_message_handler(m_content.get(), kStatusHandler);
+    gtk_widget_destroy(GTK_WIDGET(m_view.get()));
+}
+
+void WebKitBrowser::ConnectSignals()
+{
+    using S = WebKitBrowserSignals;
+    GObject* view = G_OBJECT(m_view.get());
+    g_signal_connect(view, "decide-policy", G_CALLBACK(S::on_web_view_decide_policy), this);
+    g_signal_connect(view, "create", G_CALLBACK(S::on_web_view_create), this);
+    g_signal_connect(view, "load-changed", G_CALLBACK(S::on_web_view_load_changed), this);
+    g_signal_connect(view, "notify::title", G_CALLBACK(S::on_web_view_notify_title), this);
+    g_signal_connect(view, "mouse-target-changed", G_CALLBACK(S::on_web_view_mouse_target_changed), this);
+    g_signal_connect(view, "close", G_CALLBACK(S::on_web_view_close), this);
+    g_signal_connect(view, "ready-to-show", G_CALLBACK(S::on_web_view_ready_to_show), this);
+    g_signal_connect(webkit_web_view_get_back_forward_list(m_view.get()), "changed",
+                     G_CALLBACK(S::on_back_forward_list_changed), this);
+    GObject* properties = G_OBJECT(webkit_web_view_get_window_properties(m_view.get()));
+    for (const char* name : {"notify::toolbar-visible", "notify::fullscreen", "notify::geometry"})
+        g_signal_connect(properties, name, G_CALLBACK(S::on_window_properties_notify), this);
+    g_signal_connect(m_content.get(), "script-message-received::wyvStatus",
+                     G_CALLBACK(S::on_content_manager_status_message), this);
+    WebKitFindController* find = webkit_web_view_get_find_controller(m_view.get());
+    g_signal_connect(find, "found-text", G_CALLBACK(S::on_find_controller_found_text), this);
+    g_signal_connect(find, "failed-to-find-text", G_CALLBACK(S::on_find_controller_failed_to_find_text), this);
+}
+
+void WebKitBrowser::InstallUserContent()
+{
+    WebKitUserContentManager* content = m_content.get();
+    webkit_user_content_manager_remove_all_scripts(content);
+    webkit_user_content_manager_remove_all_style_sheets(content);
+    auto addScript = [content](const std::string& source, WebKitUserContentInjectedFrames frames) {
+        WebKitUserScript* script = webkit_user_script_new(source.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                                          nullptr, nullptr);
+        webkit_user_content_manager_add_script(content, script);
+        webkit_user_script_unref(script);
+    };
+    addScript(StatusScript(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
+    addScript(ExternalScript({}, false), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
+    // The secret goes into the top document's script alone, never into a sub-frame.
+    addScript(ExternalScript(m_token, true), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
+    if (!m_scrollBars) {
+        WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(
+            "html { scrollbar-width: none !important; }"
+            " html::-webkit-scrollbar, body::-webkit-scrollbar { display: none !important; width: 0 !important; height: 0 !important; }",
+            WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+        webkit_user_content_manager_add_style_sheet(content, sheet);
+        webkit_user_style_sheet_unref(sheet);
+    }
+}
+
+GtkWidget* WebKitBrowser::Widget()
+{
+    return GTK_WIDGET(m_view.get());
+}
+
+std::string WebKitBrowser::AddressFor(const std::string& text)
+{
+    if (Trimmed(text).empty())
+        return "about:blank";
+    if (text[0] == '/' || text[0] == '\\') {
+        std::string path = ToSlashes(text);
+        if (FileExistsResolved(path))
+            return FileAddress(ResolveFile(path));
+        // A local page with a fragment or a query keeps them as they are.
+        size_t cut = path.find_first_of("#?");
+        if (cut != std::string::npos && FileExistsResolved(path.substr(0, cut)))
+            return FileAddress(ResolveFile(path.substr(0, cut))) + path.substr(cut);
+        return FileAddress(ResolveFile(path));
+    }
+    if (HasScheme(text))
+        return text;
+    return "http://" + text;
+}
+
+void WebKitBrowser::Navigate(const std::string& url, const TNavigateOptions& options)
+{
+    if (StartsWithJavaScript(url)) {
+        RunJavaScriptAddress(url, options.Initial);
+        return;
+    }
+    std::string address = AddressFor(url);
+    if (!options.TargetFrame.empty()) {
+        NavigateFrame(address, options.TargetFrame);
+        return;
+    }
+    webkit_web_view_load_uri(m_view.get(), address.c_str());
+    // WebKit decides the navigation after this call returns; the mark waits for that
+    // decision, matched by the address WebKit itself now reports for the view.
+    const gchar* pending = webkit_web_view_get_uri(m_view.get());
+    m_pendingUri = pending ? pending : address;
+    m_pendingInitial = options.Initial;
+}
+
+// WebKit runs a "javascript:" address in the current page without a navigation decision,
+// so its before-navigate event is raised here.
+void WebKitBrowser::RunJavaScriptAddress(const std::string& address, bool initial)
+{
+    TBeforeNavigate args{address, {}, initial, false};
+    if (OnBeforeNavigate)
+        OnBeforeNavigate(args);
+    if (!args.Cancel)
+        webkit_web_view_load_uri(m_view.get(), address.c_str());
+}
+
+// A named frame is navigated the way a page would do it; a name that no frame has opens
+// a new window, as the target of a link does.
+void WebKitBrowser::NavigateFrame(const std::string& address, const std::string& frame)
+{
+    m_pendingFrames.emplace_back(address, frame);
+    if (m_pendingFrames.size() > 16)
+        m_pendingFrames.erase(m_pendingFrames.begin());
+    RunScript("window.open(" + JsonQuote(address) + ", " + JsonQuote(frame) + ");");
+}
+
+void WebKitBrowser::RunScript(const std::string& script)
+{
+    webkit_web_view_evaluate_javascript(m_view.get(), script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
+}
+
+void WebKitBrowser::GoBack()
+{
+    webkit_web_view_go_back(m_view.get());
+}
+
+void WebKitBrowser::GoForward()
+{
+    webkit_web_view_go_forward(m_view.get());
+}
+
+void WebKitBrowser::GoHome()
+{
+    std::string page = m_settings ? Trimmed(m_settings->ReadOr("Start Page", "")) : std::string();
+    Navigate(page.empty() ? "about:blank" : page);
+}
+
+void WebKitBrowser::GoSearch()
+{
+    std::string page = m_settings ? Trimmed(m_settings->ReadOr("Search Page", "")) : std::string();
+    Navigate(page.empty() ? "about:blank" : page);
+}
+
+void WebKitBrowser::Stop()
+{
+    webkit_web_view_stop_loading(m_view.get());
+}
+
+void WebKitBrowser::Refresh()
+{
+    webkit_web_view_reload(m_view.get());
+}
+
+bool WebKitBrowser::CanGoBack() const
+{
+    return webkit_web_view_can_go_back(m_view.get());
+}
+
+bool WebKitBrowser::CanGoForward() const
+{
+    return webkit_web_view_can_go_forward(m_view.get());
+}
+
+std::string WebKitBrowser::LocationURL() const
+{
+    return m_committed;
+}
+
+std::string WebKitBrowser::LocationName() const
+{
+    const gchar* title = webkit_web_view_get_title(m_view.get());
+    return title && *title ? std::string(title) : m_committed;
+}
+
+bool WebKitBrowser::Busy() const
+{
+    return webkit_web_view_is_loading(m_view.get());
+}
+
+void WebKitBrowser::SetUserAgent(const std::string& userAgent)
+{
+    webkit_settings_set_user_agent(m_webSettings.get(), userAgent.empty() ? nullptr : userAgent.c_str());
+}
+
+std::string WebKitBrowser::UserAgent() const
+{
+    const gchar* agent = webkit_settings_get_user_agent(m_webSettings.get());
+    return agent ? agent : "";
+}
+
+void WebKitBrowser::SetScrollBars(bool on)
+{
+    if (m_scrollBars == on)
+        return;
+    m_scrollBars = on;
+    InstallUserContent();
+}
+
+std::unique_ptr<TWebBrowser> WebKitBrowser::CreateRelated()
+{
+    return std::make_unique<WebKitBrowser>(m_settings, Related{m_view.get()});
+}
+
+bool WebKitBrowser::DecidePolicy(WebKitPolicyDecision* decision, int type)
+{
+    switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
+        return DecideNavigation(decision);
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+        // The new window itself is answered in the create signal, which follows.
+        webkit_policy_decision_use(decision);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool WebKitBrowser::DecideNavigation(WebKitPolicyDecision* decision)
+{
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    // A reload and a server redirect are the same navigation going on; they raise no event.
+    if (webkit_navigation_action_is_redirect(action)
+        || webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_RELOAD) {
+        webkit_policy_decision_use(decision);
+        return true;
+    }
+    const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const gchar* frame = webkit_navigation_action_get_frame_name(action);
+    TBeforeNavigate args{uri ? uri : "", frame ? frame : "", false, false};
+    auto frameNavigation = std::find_if(m_pendingFrames.begin(), m_pendingFrames.end(),
+                                        [&args](const auto& pending) { return pending.first == args.Url; });
+    if (frameNavigation != m_pendingFrames.end()) {
+        if (args.TargetFrame.empty())
+            args.TargetFrame = frameNavigation->second;
+        m_pendingFrames.erase(frameNavigation);
+    } else if (m_pendingInitial && args.Url == m_pendingUri) {
+        args.Initial = true;
+        m_pendingInitial = false;
+    }
+    Guarded([&] {
+        if (OnBeforeNavigate)
+            OnBeforeNavigate(args);
+    });
+    if (args.Cancel)
+        webkit_policy_decision_ignore(decision);
+    else
+        webkit_policy_decision_use(decision);
+    return true;
+}
+
+void WebKitBrowser::LoadChanged(int event)
+{
+    switch (event) {
+    case WEBKIT_LOAD_STARTED:
+        // The main frame's navigation has been decided; a mark not consumed by then is stale.
+        m_pendingInitial = false;
+        break;
+    case WEBKIT_LOAD_COMMITTED: {
+        const gchar* uri = webkit_web_view_get_uri(m_view.get());
+        m_committed = uri ? uri : "";
+        UpdateCommandState();
+        if (OnNavigateComplete)
+            OnNavigateComplete(m_committed);
+        break;
+    }
+    case WEBKIT_LOAD_FINISHED:
+        UpdateCommandState();
+        if (OnDocumentComplete)
+            OnDocumentComplete(m_committed);
+        break;
+    default:
+        break;
+    }
+}
+
+void WebKitBrowser::UpdateCommandState()
+{
+    int back = CanGoBack() ? 1 : 0;
+    int forward = CanGoForward() ? 1 : 0;
+    bool backChanged = back != m_lastBack;
+    bool forwardChanged = forward != m_lastForward;
+    m_lastBack = back;
+    m_lastForward = forward;
+    if (forwardChanged && OnCommandStateChange)
+        OnCommandStateChange(CSC_NAVIGATEFORWARD, forward != 0);
+    if (backChanged && OnCommandStateChange)
+        OnCommandStateChange(CSC_NAVIGATEBACK, back != 0);
+}
+
+void WebKitBrowser::TitleChanged()
+{
+    const gchar* title = webkit_web_view_get_title(m_view.get());
+    if (OnTitleChange)
+        OnTitleChange(title ? title : "");
+}
+
+void WebKitBrowser::MouseTargetChanged(WebKitHitTestResult* hit)
+{
+    const gchar* link = webkit_hit_test_result_context_is_link(hit) ? webkit_hit_test_result_get_link_uri(hit) : nullptr;
+    SetStatus(link ? link : "");
+}
+
+void WebKitBrowser::StatusMessage(WebKitJavascriptResult* message)
+{
+    JSCValue* value = webkit_javascript_result_get_js_value(message);
+    if (!jsc_value_is_string(value))
+        return;
+    GCharPtr text(jsc_value_to_string(value));
+    SetStatus(text ? text.get() : "");
+}
+
+void WebKitBrowser::SetStatus(const std::string& text)
+{
+    if (text == m_status)
+        return;
+    m_status = text;
+    if (OnStatusTextChange)
+        OnStatusTextChange(text);
+}
+
+void WebKitBrowser::WindowPropertyChanged(const char* property)
+{
+    WebKitWindowProperties* properties = webkit_web_view_get_window_properties(m_view.get());
+    const std::string name = property ? property : "";
+    if (name == "toolbar-visible" && OnToolBar)
+        OnToolBar(webkit_window_properties_get_toolbar_visible(properties));
+    if (name == "fullscreen" && OnFullScreen)
+        OnFullScreen(webkit_window_properties_get_fullscreen(properties));
+    if (name != "geometry")
+        return;
+    GdkRectangle r{};
+    webkit_window_properties_get_geometry(properties, &r);
+    const int values[4] = {r.x, r.y, r.width, r.height};
+    const std::function<void(int)>* events[4] = {&OnWindowSetLeft, &OnWindowSetTop, &OnWindowSetWidth, &OnWindowSetHeight};
+    for (int i = 0; i < 4; ++i) {
+        bool changed = values[i] != m_geometry[i];
+        m_geometry[i] = values[i];
+        // A size of 0 means the page left it open.
+        if (changed && (i < 2 || values[i] > 0) && *events[i])
+            (*events[i])(values[i]);
+    }
+}
+
+void WebKitBrowser::Close()
+{
+    if (OnWindowClosing)
+        OnWindowClosing();
+}
+
+GtkWidget* WebKitBrowser::CreateNewWindow(WebKitNavigationAction* action)
+{
+    const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    TNewWindow args;
+    args.Url = uri ? uri : "";
+    if (OnNewWindow)
+        OnNewWindow(args);
+    if (args.Cancel)
+        return nullptr;
+    if (args.SameWindow) {
+        if (!args.Url.empty())
+            Navigate(args.Url);
+        return nullptr;
+    }
+    if (auto* target = dynamic_cast<WebKitBrowser*>(args.Target))
+        return target->Widget();
+    auto popup = std::make_unique<TPopupWindow>(m_settings, *this);
+    GtkWidget* widget = popup->Browser().Widget();
+    m_popups.push_back(std::move(popup));
+    return widget;
+}
+
+void WebKitBrowser::PrunePopups()
+{
+    m_pruneSource = 0;
+    std::erase_if(m_popups, [](const std::unique_ptr<TPopupWindow>& p) { return p->Closed(); });
+}
+
+GtkWindow* WebKitBrowser::ParentWindow() const
+{
+    GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(m_view.get()));
+    return top && gtk_widget_is_toplevel(top) && GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr;
+}
+
+// A popup is closed from its own signal handlers; it is freed later, from the main loop.
+TPopupWindow::TPopupWindow(TSettingsStore* settings, WebKitBrowser& opener)
+    : m_window(GObjectPtr<GtkWidget>::refSink(gtk_window_new(GTK_WINDOW_TOPLEVEL)))
+    , m_browser(std::make_unique<WebKitBrowser>(settings, WebKitBrowser::Related{opener.View()}))
+{
+    gtk_window_set_default_size(GTK_WINDOW(m_window.get()), 800, 600);
+    gtk_container_add(GTK_CONTAINER(m_window.get()), m_browser->Widget());
+    g_signal_connect(m_window.get(), "delete-event", G_CALLBACK(on_window_delete_event), this);
+    m_browser->OnTitleChange = [this](const std::string& title) {
+        gtk_window_set_title(GTK_WINDOW(m_window.get()), title.c_str());
+    };
+    m_browser->m_readyToShow = [this] { Show(); };
+    WebKitBrowser* openerPtr = &opener;
+    m_browser->OnWindowClosing = [this, openerPtr] {
+        CloseWindow();
+        if (!openerPtr->m_pruneSource)
+            openerPtr->m_pruneSource = g_idle_add(WebKitBrowserSignals::on_idle_prune_popups, openerPtr);
+    };
+}
+
+TPopupWindow::~TPopupWindow()
+{
+    g_signal_handlers_disconnect_by_data(m_window.get(), this);
+    m_browser.reset();
+    gtk_widget_destroy(m_window.get());
+}
+
+void TPopupWindow::Show()
+{
+    GdkRectangle r{};
+    webkit_window_properties_get_geometry(webkit_web_view_get_window_properties(m_browser->View()), &r);
+    if (r.width > 0 && r.height > 0)
+        gtk_window_resize(GTK_WINDOW(m_window.get()), r.width, r.height);
+    if (r.x != 0 || r.y != 0)
+        gtk_window_move(GTK_WINDOW(m_window.get()), r.x, r.y);
+    gtk_widget_show_all(m_window.get());
+}
+
+void TPopupWindow::CloseWindow()
+{
+    m_closed = true;
+    gtk_widget_hide(m_window.get());
+}
+
+gboolean TPopupWindow::on_window_delete_event(GtkWidget*, GdkEvent*, gpointer self)
+{
+    Guarded([&] { static_cast<TPopupWindow*>(self)->m_browser->Close(); });
+    return TRUE;
+}
+
+}

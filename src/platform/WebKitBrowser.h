@@ -1,0 +1,150 @@
+#pragma once
+// The web view on WebKitGTK. Only this layer sees WebKit; the engine holds a TWebBrowser.
+// Signal handlers are static trampolines that catch everything, so no exception ever
+// crosses WebKit; they are disconnected when the browser goes.
+#include "platform/GObjectPtr.h"
+#include "platform/WebBrowser.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitSettings WebKitSettings;
+typedef struct _WebKitUserContentManager WebKitUserContentManager;
+typedef struct _WebKitPolicyDecision WebKitPolicyDecision;
+typedef struct _WebKitNavigationAction WebKitNavigationAction;
+typedef struct _WebKitHitTestResult WebKitHitTestResult;
+typedef struct _WebKitURISchemeRequest WebKitURISchemeRequest;
+typedef struct _WebKitJavascriptResult WebKitJavascriptResult;
+typedef struct _GtkPageSetup GtkPageSetup;
+typedef struct _GtkPrintSettings GtkPrintSettings;
+typedef struct _GtkWindow GtkWindow;
+typedef struct _WebKitPrintOperation WebKitPrintOperation;
+
+namespace fab {
+
+class TSettingsStore;
+class TPopupWindow;
+
+class WebKitBrowser : public TWebBrowser {
+public:
+    // settings, when given, supplies "Start Page" and "Search Page"; it must outlive the browser.
+    explicit WebKitBrowser(TSettingsStore* settings = nullptr);
+    ~WebKitBrowser() override;
+    WebKitBrowser(const WebKitBrowser&) = delete;
+    WebKitBrowser& operator=(const WebKitBrowser&) = delete;
+
+    GtkWidget* Widget() override;
+
+    void Navigate(const std::string& url, const TNavigateOptions& options = {}) override;
+    void GoBack() override;
+    void GoForward() override;
+    void GoHome() override;
+    void GoSearch() override;
+    void Stop() override;
+    void Refresh() override;
+    bool CanGoBack() const override;
+    bool CanGoForward() const override;
+
+    std::string LocationURL() const override;
+    std::string LocationName() const override;
+    bool Busy() const override;
+
+    void Print(bool prompt) override;
+    void PageSetup() override;
+    TZoomRange GetZoomRange() const override { return {}; }
+    int GetZoom() const override { return m_zoom; }
+    void SetZoom(int level) override;
+    void Find() override;
+    void FindText(const std::string& text, bool matchCase, std::function<void(bool)> done) override;
+    void Copy() override;
+    void SelectAll() override;
+    void SaveAs() override;
+    void SaveTo(const std::string& fileName, std::function<void(const std::string&)> done) override;
+    void ShowProperties() override;
+    void ShowOptions() override;
+
+    void SetUserAgent(const std::string& userAgent) override;
+    std::string UserAgent() const override;
+    void SetScrollBars(bool on) override;
+    bool ScrollBars() const override { return m_scrollBars; }
+
+    std::unique_ptr<TWebBrowser> CreateRelated() override;
+
+    WebKitWebView* View() const { return m_view.get(); }
+    // The text zoom factor of a level.
+    static double ZoomFactor(int level);
+    // The address a navigation text stands for: plain paths become file addresses,
+    // names without a scheme become web addresses.
+    static std::string AddressFor(const std::string& text);
+    // Answers a window.external request of this view's pages (the scheme handler calls it).
+    void AnswerExternal(WebKitURISchemeRequest* request);
+
+private:
+    friend struct WebKitBrowserSignals;
+    friend class TPopupWindow;
+    struct Related { WebKitWebView* view; };
+
+public:
+    // A view related to another one (same web process), as a new-window answer needs.
+    WebKitBrowser(TSettingsStore* settings, Related related);
+
+private:
+    void Build(WebKitWebView* related);
+    void ConnectSignals();
+    void InstallUserContent();
+
+    // Signal handlers, reached through the trampolines.
+    bool DecidePolicy(WebKitPolicyDecision* decision, int type);
+    bool DecideNavigation(WebKitPolicyDecision* decision);
+    GtkWidget* CreateNewWindow(WebKitNavigationAction* action);
+    void LoadChanged(int event);
+    void TitleChanged();
+    void MouseTargetChanged(WebKitHitTestResult* hit);
+    void StatusMessage(WebKitJavascriptResult* message);
+    void WindowPropertyChanged(const char* property);
+    void Close();
+    void UpdateCommandState();
+    void SetStatus(const std::string& text);
+    void RunJavaScriptAddress(const std::string& address, bool initial);
+    void NavigateFrame(const std::string& address, const std::string& frame);
+    void RunScript(const std::string& script);
+    GtkWindow* ParentWindow() const;
+    void PrunePopups();
+
+    // The page-script channel (WebKitBrowserExternal.cpp).
+    TScriptCall ExternalCallFor(WebKitURISchemeRequest* request, const std::string& method) const;
+    void FindFinished(bool found);
+
+    TSettingsStore* m_settings;
+    GObjectPtr<WebKitWebView> m_view;
+    GObjectPtr<WebKitUserContentManager> m_content;
+    GObjectPtr<WebKitSettings> m_webSettings;
+    GObjectPtr<GtkPageSetup> m_pageSetup;
+    GObjectPtr<GtkPrintSettings> m_printSettings;
+    // Lets asynchronous completions tell whether the browser still exists.
+    std::shared_ptr<WebKitBrowser*> m_alive;
+    std::vector<std::unique_ptr<TPopupWindow>> m_popups;
+    unsigned m_pruneSource = 0;
+    GObjectPtr<WebKitPrintOperation> m_printing;
+    std::function<void(bool)> m_findDone;
+    // Run when a view made for a new-window request may be shown.
+    std::function<void()> m_readyToShow;
+    // A secret known only to the top document's injected script.
+    std::string m_token;
+    std::string m_committed;
+    std::string m_status;
+    std::string m_pendingUri;
+    // Navigations this browser sent into named frames, by address: WebKit does not tell
+    // the frame a decision is for.
+    std::vector<std::pair<std::string, std::string>> m_pendingFrames;
+    bool m_pendingInitial = false;
+    int m_zoom = 2;
+    bool m_scrollBars = true;
+    int m_lastBack = -1;
+    int m_lastForward = -1;
+    int m_geometry[4] = {0, 0, 0, 0};
+};
+
+}

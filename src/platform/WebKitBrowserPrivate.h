@@ -1,0 +1,71 @@
+#pragma once
+// Pieces shared by the files of WebKitBrowser; not for use outside this layer.
+#include "platform/GObjectPtr.h"
+
+#include <gtk/gtk.h>
+
+#include <memory>
+#include <string>
+
+namespace fab {
+
+class WebKitBrowser;
+class TSettingsStore;
+
+// The custom scheme behind window.external.
+extern const char* const kExternalScheme;
+
+// Registers the scheme with the default web context once per process.
+void EnsureExternalScheme();
+// The scripts injected at document start: into every frame (window.status and a
+// window.external without the secret), and into the top document only (with it).
+std::string StatusScript();
+std::string ExternalScript(const std::string& token, bool topDocument);
+// A text as a JavaScript string literal.
+std::string JsonQuote(const std::string& text);
+// 128 random bits as hexadecimal digits.
+std::string RandomToken();
+
+// Runs a signal handler's body; every exception is dropped here, so none crosses a GLib callback.
+template<typename R, typename F>
+R Guarded(R fallback, F&& body) noexcept
+{
+    try {
+        return body();
+    } catch (...) {
+        return fallback;
+    }
+}
+
+template<typename F>
+void Guarded(F&& body) noexcept
+{
+    try {
+        body();
+    } catch (...) {
+    }
+}
+
+// A plain browser window for a new-window request that no handler answered.
+class TPopupWindow {
+public:
+    TPopupWindow(TSettingsStore* settings, WebKitBrowser& opener);
+    ~TPopupWindow();
+    TPopupWindow(const TPopupWindow&) = delete;
+    TPopupWindow& operator=(const TPopupWindow&) = delete;
+
+    WebKitBrowser& Browser() { return *m_browser; }
+    GtkWidget* Window() const { return m_window.get(); }
+    bool Closed() const { return m_closed; }
+
+private:
+    void Show();
+    void CloseWindow();
+    static gboolean on_window_delete_event(GtkWidget*, GdkEvent*, gpointer self);
+
+    GObjectPtr<GtkWidget> m_window;
+    std::unique_ptr<WebKitBrowser> m_browser;
+    bool m_closed = false;
+};
+
+}

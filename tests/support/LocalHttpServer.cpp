@@ -1,0 +1,91 @@
+#include "LocalHttpServer.h"
+
+#include <libsoup/soup.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace fab::test {
+
+LocalHttpServer::LocalHttpServer()
+    : m_server(soup_server_new("server-header", "fabrikor-test", nullptr))
+{
+    soup_server_add_handler(m_server, nullptr, reinterpret_cast<SoupServerCallback>(on_server_request), this, nullptr);
+    GError* error = nullptr;
+    GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
+    GSocketAddress* address = g_inet_socket_address_new(loopback, 0);
+    bool ok = soup_server_listen(m_server, address, static_cast<SoupServerListenOptions>(0), &error);
+    g_object_unref(address);
+    g_object_unref(loopback);
+    if (!ok) {
+        std::string message = error ? error->message : "unknown error";
+        g_clear_error(&error);
+        g_object_unref(m_server);
+        throw std::runtime_error("The test server cannot listen: " + message);
+    }
+    GSList* uris = soup_server_get_uris(m_server);
+    m_port = g_uri_get_port(static_cast<GUri*>(uris->data));
+    g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+}
+
+LocalHttpServer::~LocalHttpServer()
+{
+    for (SoupServerMessage* message : m_stalled) {
+        soup_server_message_set_status(message, 503, nullptr);
+        soup_server_message_unpause(message);
+        g_object_unref(message);
+    }
+    soup_server_disconnect(m_server);
+    g_object_unref(m_server);
+}
+
+void LocalHttpServer::AddPage(const std::string& path, const std::string& body, const std::string& contentType)
+{
+    m_pages[path] = Page{body, contentType, false};
+}
+
+void LocalHttpServer::AddStalledPage(const std::string& path)
+{
+    m_pages[path] = Page{{}, "text/html", true};
+}
+
+std::string LocalHttpServer::Origin() const
+{
+    return "http://127.0.0.1:" + std::to_string(m_port);
+}
+
+std::string LocalHttpServer::Url(const std::string& path) const
+{
+    return Origin() + path;
+}
+
+int LocalHttpServer::RequestCount(const std::string& path) const
+{
+    return static_cast<int>(std::count(m_requests.begin(), m_requests.end(), path));
+}
+
+void LocalHttpServer::on_server_request(SoupServer*, SoupServerMessage* message, const char* path, void*, void* self)
+{
+    static_cast<LocalHttpServer*>(self)->Handle(message, path);
+}
+
+void LocalHttpServer::Handle(SoupServerMessage* message, const char* path)
+{
+    m_requests.emplace_back(path);
+    auto page = m_pages.find(path);
+    if (page == m_pages.end()) {
+        soup_server_message_set_status(message, 404, nullptr);
+        return;
+    }
+    if (page->second.stalled) {
+        soup_server_message_pause(message);
+        m_stalled.push_back(static_cast<SoupServerMessage*>(g_object_ref(message)));
+        return;
+    }
+    soup_server_message_set_status(message, 200, nullptr);
+    soup_message_headers_append(soup_server_message_get_response_headers(message), "Cache-Control", "no-store");
+    soup_server_message_set_response(message, page->second.type.c_str(), SOUP_MEMORY_COPY, page->second.body.data(),
+                                     page->second.body.size());
+}
+
+}

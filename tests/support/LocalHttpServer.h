@@ -1,0 +1,49 @@
+#pragma once
+// An in-process web server on 127.0.0.1, on a port the system chooses. It serves the pages
+// it is given, records every request it sees, and can hold a request unanswered.
+#include <map>
+#include <string>
+#include <vector>
+
+typedef struct _SoupServer SoupServer;
+typedef struct _SoupServerMessage SoupServerMessage;
+
+namespace fab::test {
+
+class LocalHttpServer {
+public:
+    LocalHttpServer();
+    ~LocalHttpServer();
+    LocalHttpServer(const LocalHttpServer&) = delete;
+    LocalHttpServer& operator=(const LocalHttpServer&) = delete;
+
+    // Serves body at path (which begins with "/").
+    void AddPage(const std::string& path, const std::string& body, const std::string& contentType = "text/html");
+    // A path whose request is never answered, so its load stays busy until stopped.
+    void AddStalledPage(const std::string& path);
+    // The full address of a path on this server.
+    std::string Url(const std::string& path) const;
+    // "http://127.0.0.1:<port>"
+    std::string Origin() const;
+    // Every request path seen, in order.
+    const std::vector<std::string>& Requests() const { return m_requests; }
+    // How often a path was asked for.
+    int RequestCount(const std::string& path) const;
+
+private:
+    struct Page {
+        std::string body;
+        std::string type;
+        bool stalled = false;
+    };
+    void Handle(SoupServerMessage* message, const char* path);
+    static void on_server_request(SoupServer*, SoupServerMessage* message, const char* path, void* query, void* self);
+
+    SoupServer* m_server = nullptr;
+    int m_port = 0;
+    std::map<std::string, Page> m_pages;
+    std::vector<std::string> m_requests;
+    std::vector<SoupServerMessage*> m_stalled;
+};
+
+}
