@@ -1,0 +1,63 @@
+#include "app/Startup.h"
+
+#include "package/ProjectUnpack.h"
+#include "package/TempFolder.h"
+#include "platform/ExecutableResource.h"
+#include "platform/ProcessFolders.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace fab {
+
+namespace {
+
+void CleanUpAtExit()
+{
+    FinalizeProjectFolders();
+}
+
+void RegisterExitCleanup()
+{
+    static const bool registered = std::atexit(CleanUpAtExit) == 0;
+    (void)registered;
+}
+
+std::string FolderOf(const std::string& file)
+{
+    const auto slash = file.rfind('/');
+    return slash == std::string::npos ? std::string("./") : file.substr(0, slash + 1);
+}
+
+}
+
+void ChooseBaseDir(const std::string& executable, const std::string& imageFile)
+{
+    if (!HasProjectResource(imageFile)) {
+        BaseDir = FolderOf(executable);
+        return;
+    }
+    RegisterExitCleanup();
+    CreateTempFolder();
+    const std::string saved = TempFolder + "/Data.Wyv";
+    SaveProjectResource(imageFile, saved);
+    ExtractProject(saved);
+    BaseDir = TempFolder + "/";
+}
+
+void ChooseBaseDir()
+{
+    ChooseBaseDir(ExecutablePath(), kSelfExecutable);
+}
+
+StartupCleanup::~StartupCleanup()
+{
+    FinalizeProjectFolders();
+}
+
+void ReportStartupFailure(const std::exception& error)
+{
+    std::fprintf(stderr, "fabrikor: %s\n", error.what());
+}
+
+}
