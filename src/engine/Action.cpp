@@ -162,6 +162,31 @@ bool RunWordOn(TXAction& action, TXWyv* found, const auto& words, const TExecuti
     return element && RunWord(action, *element, words, execution);
 }
 
+// Executions under way on the user-interface thread, and what the outermost one may still run.
+int g_executionNesting = 0;
+int g_actionBudget = 0;
+
+class TExecutionScope {
+public:
+    TExecutionScope()
+    {
+        if (g_executionNesting++ == 0)
+            g_actionBudget = MaxActionsPerCommand;
+    }
+    ~TExecutionScope() { --g_executionNesting; }
+    TExecutionScope(const TExecutionScope&) = delete;
+    TExecutionScope& operator=(const TExecutionScope&) = delete;
+
+    // Takes one action from the budget; false when it is spent.
+    bool Take()
+    {
+        if (g_actionBudget <= 0)
+            return false;
+        --g_actionBudget;
+        return true;
+    }
+};
+
 bool IsBlankOrControl(unsigned char c)
 {
     return c <= 0x20;
@@ -215,7 +240,9 @@ void TXAction::Execute(const TExecution& execution)
 {
     // An action is a user's command: whatever fails inside it ends only this command.
     try {
-        Dispatch(execution);
+        TExecutionScope scope;
+        if (scope.Take())
+            Dispatch(execution);
     } catch (...) {
     }
 }

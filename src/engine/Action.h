@@ -8,6 +8,10 @@ namespace fab {
 
 // Action lists nest at most this deep; a deeper call does nothing.
 inline constexpr int MaxListDepth = 64;
+// One outermost command runs at most this many actions in all, those of its lists and of the
+// hooks that fire before it returns included; the further ones do nothing. Without it a list
+// that calls itself twice would run 2^64 actions within the depth bound.
+inline constexpr int MaxActionsPerCommand = 10000;
 
 // How one execution runs: restricted for a page outside the base folder, and how deep in
 // nested action lists it is.

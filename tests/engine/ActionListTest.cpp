@@ -25,6 +25,11 @@ const TLines Elements{
     "ActionList=Second", "",
     "Object=Action", "Target=Box", "Command=Set Text", "Parameter=second sees <_param0_>", "end",
     "end",
+    "ActionList=Twice", "",
+    "Object=Action", "Target=Box", "Command=Set Text", "Parameter=<_param0_>", "end",
+    "Object=Action", "Target=Pan", "Command=Twice", "Parameter=<_param0_>", "end",
+    "Object=Action", "Target=Pan", "Command=Twice", "Parameter=<_param0_>", "end",
+    "end",
     "ActionList=Loop", "",
     "Object=Action", "Target=Pan", "Command=Loop", "Parameter=<_param0_>x", "end",
     "Object=Action", "Target=Box", "Command=Set Text", "Parameter=<_param0_>", "end",
@@ -166,6 +171,17 @@ TEST_F(ActionListTest, SelfCallingListStopsAtTheDepthBound)
     auto* pan = dynamic_cast<TXControl*>(m_main.Main->FindObject("Pan"));
     ASSERT_NE(pan, nullptr);
     EXPECT_TRUE(pan->Behaviour->FindActionList("Loop")->Params.empty());
+}
+
+TEST_F(ActionListTest, ListThatCallsItselfTwiceEndsWithinTheActionBudget)
+{
+    m_main.MakeAction("Pan", "Twice", "t").Execute();
+    const size_t ran = m_main.TakeLog().size();
+    EXPECT_GT(ran, static_cast<size_t>(MaxListDepth));
+    EXPECT_LT(ran, static_cast<size_t>(MaxActionsPerCommand));
+    // The budget belongs to one command: the next one runs in full.
+    m_main.MakeAction("Box", "Set Text", "after").Execute();
+    EXPECT_EQ(m_main.TakeLog(), Set("after"));
 }
 
 TEST_F(ActionListTest, CallAtTheDepthBoundDoesNothing)
