@@ -1,0 +1,110 @@
+// window.external: calls reach the handler synchronously, and only the view's top document
+// is taken as the top document.
+#include "support/ScratchDir.h"
+#include "WebViewTest.h"
+
+namespace fab::test {
+namespace {
+
+class ExternalTest : public WebViewTest {
+protected:
+    void SetUp() override
+    {
+        WebViewTest::SetUp();
+        browser->OnExternalCall = [this](const TScriptCall& call) {
+            calls.push_back(call);
+            if (call.Text == "fail")
+                return TScriptResult::Failure("Refused by the engine");
+            return TScriptResult::Success(call.Method == TScriptMethod::GetValue ? "value of " + call.Text : "");
+        };
+    }
+    std::vector<TScriptCall> calls;
+};
+
+constexpr const char* kCallingPage =
+    "<html><body><script>"
+    "function tryCall(method, text) {"
+    "  try { var r = window.external[method](text); return 'ok:' + r; } catch (e) { return 'error:' + e.message; }"
+    "}"
+    "</script></body></html>";
+
+TEST_F(ExternalTest, TopDocumentCallsAreSynchronousAndTrusted)
+{
+    server.AddPage("/top", kCallingPage);
+    ASSERT_TRUE(Load(server.Url("/top")));
+    EXPECT_EQ(RunJs("tryCall('WX2GetValue', '<_state_>')"), "ok:value of <_state_>");
+    EXPECT_EQ(RunJs("tryCall('WX2Command', 'Main Web, Back')"), "ok:undefined");
+    EXPECT_EQ(RunJs("tryCall('WX2Command', 'fail')"), "error:Refused by the engine");
+    EXPECT_EQ(RunJs("tryCall('WX2GetValue', null)"), "ok:value of ");
+    ASSERT_EQ(calls.size(), 4u);
+    for (const TScriptCall& call : calls) {
+        EXPECT_TRUE(call.FromTopDocument);
+        EXPECT_EQ(call.CommittedAddress, server.Url("/top"));
+        EXPECT_EQ(call.Browser, browser.get());
+    }
+    EXPECT_EQ(calls[0].Method, TScriptMethod::GetValue);
+    EXPECT_EQ(calls[1].Method, TScriptMethod::Command);
+    EXPECT_EQ(calls[1].Text, "Main Web, Back");
+}
+
+TEST_F(ExternalTest, LocalFileTopDocumentIsTrusted)
+{
+    ScratchDir dir;
+    auto file = dir.write("page.html", kCallingPage);
+    ASSERT_TRUE(Load(file.string()));
+    EXPECT_EQ(RunJs("tryCall('WX2GetValue', 'a&b=c d%')"), "ok:value of a&b=c d%");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_TRUE(calls[0].FromTopDocument);
+    EXPECT_EQ(calls[0].CommittedAddress, browser->LocationURL());
+}
+
+TEST_F(ExternalTest, SubFramesAreNeverTheTopDocument)
+{
+    LocalHttpServer other;
+    server.AddPage("/top", std::string(kCallingPage) + "<iframe id='same' src='/inner'></iframe>"
+                   + "<iframe id='cross' src='" + other.Url("/inner") + "'></iframe>");
+    server.AddPage("/inner", kCallingPage);
+    other.AddPage("/inner", kCallingPage);
+    ASSERT_TRUE(Load(server.Url("/top")));
+    ASSERT_TRUE(SpinUntil([&] { return other.RequestCount("/inner") == 1 && server.RequestCount("/inner") == 1; }));
+    SpinFor(200);
+
+    EXPECT_EQ(RunJs("document.getElementById('same').contentWindow.tryCall('WX2GetValue', 'same')"), "ok:value of same");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_FALSE(calls[0].FromTopDocument);
+
+    calls.clear();
+    // A cross-origin frame calls its own window.external, reaches for the top document's,
+    // and guesses at the channel directly as if it were the top document.
+    other.AddPage("/caller",
+                  "<html><body><script>"
+                  "var x = new XMLHttpRequest();"
+                  "x.open('GET', 'wyv-external://WX2GetValue/?t=00000000000000000000000000000000&v=forged', false);"
+                  "x.send();"
+                  "window.external.WX2GetValue('own');"
+                  "var stolen = 'blocked'; try { stolen = parent.external.WX2GetValue('p'); } catch (e) {}"
+                  "parent.postMessage(stolen, '*');"
+                  "</script></body></html>");
+    RunJs("window.received = ''; window.addEventListener('message', function (e) { window.received = String(e.data); });"
+          "document.getElementById('cross').src = '" + other.Url("/caller") + "'; 1");
+    ASSERT_TRUE(SpinUntil([&] { return RunJs("window.received") != ""; }));
+    EXPECT_EQ(RunJs("window.received"), "blocked");
+    ASSERT_EQ(calls.size(), 2u);
+    for (const TScriptCall& call : calls) {
+        EXPECT_FALSE(call.FromTopDocument) << call.Text;
+        EXPECT_EQ(call.CommittedAddress, server.Url("/top"));
+    }
+    EXPECT_EQ(calls[0].Text, "forged");
+    EXPECT_EQ(calls[1].Text, "own");
+}
+
+TEST_F(ExternalTest, WithoutAHandlerTheCallFails)
+{
+    browser->OnExternalCall = nullptr;
+    server.AddPage("/top", kCallingPage);
+    ASSERT_TRUE(Load(server.Url("/top")));
+    EXPECT_EQ(RunJs("tryCall('WX2GetValue', 'x')").rfind("error:", 0), 0u);
+}
+
+}
+}
