@@ -1,0 +1,196 @@
+#include "IconFixtures.h"
+
+#include "resources/AnsiCodePage.h"
+#include "resources/ResourceGraphics.h"
+#include "resources/ResourceMessages.h"
+#include "resources/ResourceModule.h"
+
+#include <gtest/gtest.h>
+
+namespace fab::test {
+namespace {
+
+// A plain writeable class for the base behaviour.
+class TPlainResource : public TWriteableResource {
+public:
+    using TWriteableResource::TWriteableResource;
+    static constexpr const char* ClassName = "TPlainResource";
+    static std::string ClassTypeName() { return TResource::ClassTypeName(); }
+    static uint16_t ClassResourceType() { return 0; }
+    static std::unique_ptr<TPlainResource> CreateNew(TResourceModule* Module, uint32_t Id)
+    {
+        return CreateNewOf<TPlainResource>(Module, Id);
+    }
+    void SaveToStream(MemoryStream& Stream) override { Stream.Write(Data().span()); }
+};
+
+std::unique_ptr<TPlainResource> Named(TResourceModule* module, ResourceName name, ResourceName type = {})
+{
+    return std::make_unique<TPlainResource>(module, name, 0, nullptr, type);
+}
+
+struct Events {
+    std::vector<std::string> Log;
+    void Watch(TResourceModule& module)
+    {
+        module.OnResourceAdded = [this](TResourceModule&, TResource& r) { Log.push_back("added " + r.GetDisplayName()); };
+        module.OnResourceRemoved = [this](TResourceModule&, TResource&) { Log.push_back("removed"); };
+        module.OnResourceChanged = [this](TResourceModule&, TResource& r) { Log.push_back("changed " + r.GetDisplayName()); };
+    }
+};
+
+using ResourceModuleTest = ResourcesTest;
+
+TEST_F(ResourceModuleTest, DisplayNamesOfNumbersAndTexts)
+{
+    const std::pair<ResourceName, std::string> cases[] = {
+        {ResourceName(0), "000"}, {ResourceName(7), "007"}, {ResourceName(999), "999"}, {ResourceName(1234), "1234"},
+        {ResourceName(65535), "65535"}, {ResourceName(u"MAINICON"), "MAINICON"},
+        {ResourceName(u"Caf\u00e9 \u20ac \u4e2d"), "Caf\xe9 \x80 ?"}};
+    for (const auto& [name, expected] : cases)
+        EXPECT_EQ(Named(nullptr, name)->GetDisplayName(), expected);
+}
+
+TEST_F(ResourceModuleTest, NamesFollowTheWin32Convention)
+{
+    EXPECT_EQ(ResourceName::FromValue(reinterpret_cast<const char16_t*>(uintptr_t{14})), ResourceName(14));
+    EXPECT_EQ(ResourceName::FromValue(u"ICON"), ResourceName(u"ICON"));
+    EXPECT_EQ(ResourceName(std::u16string(u"AB\0CD", 5)).Text(), u"AB");
+    EXPECT_TRUE(ResourceName().IsNumber());
+    ResourceName owned(u"TEXT");
+    FreeResourceName(owned);
+    EXPECT_EQ(owned, ResourceName(0));
+
+    const uint8_t bytes[] = {1, 2, 3};
+    TPlainResource resource(nullptr, ResourceName(u"N"), sizeof bytes, bytes, ResourceName(u"T"));
+    EXPECT_EQ(resource.Data().bytes(), Bytes({1, 2, 3}));
+    EXPECT_EQ(resource.Data().Position(), 3u);
+    EXPECT_EQ(resource.ResType(), ResourceName(u"T"));
+    EXPECT_FALSE(resource.Dirty());
+}
+
+TEST_F(ResourceModuleTest, BaseTypeNameShowsTheClassTypeNumber)
+{
+    EXPECT_EQ(TResource::ClassTypeName(), "Unknown resource type - 00000000");
+    EXPECT_EQ(TGroupResource(nullptr, 1, 0, nullptr, 12).GetTypeName(), "Unknown resource type - 00000000");
+    EXPECT_EQ(TGroupResource(nullptr, 1, 0, nullptr, 12).GetResourceType(), 0);
+    EXPECT_EQ(Named(nullptr, 1, 99)->GetTypeName(), "Unknown resource type - 00000000");
+    EXPECT_EQ(Named(nullptr, 1)->GetFilter(), "");
+}
+
+TEST_F(ResourceModuleTest, FreeResourceIdIsTheSmallestUnusedNumber)
+{
+    TResourceModule empty;
+    EXPECT_EQ(empty.GetFreeResourceId(), 0);
+
+    TResourceModule module;
+    std::vector<std::unique_ptr<TPlainResource>> held;
+    for (auto [name, type] : {std::pair{3, 1}, std::pair{0, 6}, std::pair{1, 14}}) {
+        held.push_back(Named(&module, ResourceName(static_cast<uint16_t>(name)), ResourceName(static_cast<uint16_t>(type))));
+        module.AddResource(*held.back());
+    }
+    EXPECT_EQ(module.GetFreeResourceId(), 2);
+
+    TResourceModule texts;
+    auto a = Named(&texts, ResourceName(u"A"));
+    texts.AddResource(*a);
+    EXPECT_EQ(texts.GetFreeResourceId(), 0);
+}
+
+TEST_F(ResourceModuleTest, NotificationsFollowTheModuleList)
+{
+    TResourceModule module;
+    Events events;
+    events.Watch(module);
+
+    TPlainResource::CreateNew(&module, 5).reset();
+    EXPECT_TRUE(events.Log.empty()) << "CreateNew alone never touches the module";
+
+    auto outside = Named(&module, 9);
+    outside.reset();
+    EXPECT_TRUE(events.Log.empty()) << "a resource not in the list raises nothing";
+
+    auto added = TPlainResource::CreateNew(&module, 4);
+    added->InitNew();
+    added->Changed();
+    EXPECT_EQ(module.GetResourceCount(), 1);
+    EXPECT_EQ(module.GetResource(0), added.get());
+    added.reset();
+    EXPECT_EQ(module.GetResourceCount(), 0);
+    EXPECT_EQ(events.Log, (std::vector<std::string>{"added 004", "changed 004", "removed"}));
+    EXPECT_THROW(module.GetResource(0), ResourceError);
+}
+
+TEST_F(ResourceModuleTest, DestroyingTheModuleRemovesWithoutNotifying)
+{
+    Events events;
+    auto module = std::make_unique<TResourceModule>();
+    events.Watch(*module);
+    auto group = TIconGroupResource::CreateNew(module.get(), 1);
+    group->InitNew();
+    ASSERT_EQ(module->GetResourceCount(), 2);
+    events.Log.clear();
+    module.reset();
+    EXPECT_TRUE(events.Log.empty());
+    EXPECT_EQ(group->Module(), nullptr) << "a resource held elsewhere outlives its module safely";
+}
+
+TEST_F(ResourceModuleTest, ReadCountedWideStringMovesTheCursor)
+{
+    const Bytes data = {0, 0, 2, 0, 'H', 0, 'i', 0, 3, 0, 'a', 0, 0, 0, 'b', 0, 1, 0, 0xAC, 0x20};
+    ByteCursor cursor{data, 0};
+    std::string text = "old";
+    ReadCountedWideString(cursor, text);
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(cursor.Position, 2u);
+    ReadCountedWideString(cursor, text);
+    EXPECT_EQ(text, "Hi");
+    EXPECT_EQ(cursor.Position, 8u);
+    ReadCountedWideString(cursor, text);
+    EXPECT_EQ(text, "a") << "cut at the first null";
+    ReadCountedWideString(cursor, text);
+    EXPECT_EQ(text, "\x80");
+    EXPECT_THROW(ReadCountedWideString(cursor, text), ResourceError);
+
+    const Bytes truncated = {5, 0, 'x', 0};
+    ByteCursor short_cursor{truncated, 0};
+    EXPECT_THROW(ReadCountedWideString(short_cursor, text), ResourceError);
+}
+
+TEST(ResourceClassesTest, RegistryLivesFromInitialisationToFinalisation)
+{
+    ASSERT_EQ(ResourceClasses(), nullptr);
+    {
+        ResourcesGuard outer;
+        ResourcesGuard nested;
+        ASSERT_NE(ResourceClasses(), nullptr);
+        std::vector<std::string> names;
+        for (const TResourceClass* c : *ResourceClasses())
+            names.push_back(c->ClassName + std::string(":") + c->GetTypeName() + ":" + std::to_string(c->GetResourceType()));
+        EXPECT_EQ(names, (std::vector<std::string>{"TStringsResource:Strings:6", "TMessagesResource:Message Table:11",
+                                                   "TCursorGroupResource:Cursors:12", "TIconGroupResource:Icons:14",
+                                                   "TBitmapResource:Bitmap:2"}));
+        TResourceModule module;
+        auto made = ResourceClasses()->back()->CreateNew(&module, 3);
+        EXPECT_EQ(made->GetTypeName(), "Bitmap");
+        auto loaded = ResourceClasses()->front()->Create(&module, 2, 0, nullptr, 6);
+        EXPECT_EQ(loaded->GetDisplayName(), "16");
+    }
+    EXPECT_EQ(ResourceClasses(), nullptr);
+    RegisterResourceClasses({&ResourceClassOf<TBitmapResource>(), &ResourceClassOf<TBitmapResource>()});
+    EXPECT_EQ(ResourceClasses()->size(), 2u) << "registering before initialisation makes the list; twice lists twice";
+    InitializeResources();
+    EXPECT_EQ(ResourceClasses()->size(), 7u);
+    FinalizeResources();
+    EXPECT_EQ(ResourceClasses(), nullptr);
+}
+
+TEST(AnsiCodePageTest, ConvertsToWindows1252)
+{
+    EXPECT_EQ(Utf16ToAnsi(u"A\u00ff\u20ac\u2122\u0100"), "A\xff\x80\x99?");
+    EXPECT_EQ(Utf16ToAnsi(u"\U0001F600x"), "?x");
+    EXPECT_EQ(Utf16ToAnsi(std::u16string(1, char16_t(0xD800))), "?");
+}
+
+}
+}
