@@ -112,6 +112,7 @@ private:
     void RunScript(const std::string& script);
     GtkWindow* ParentWindow() const;
     void PrunePopups();
+    void SchedulePrune();
 
     // The page-script channel (WebKitBrowserExternal.cpp).
     TScriptCall ExternalCallFor(WebKitURISchemeRequest* request, const std::string& method) const;
