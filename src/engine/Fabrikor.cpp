@@ -66,6 +66,11 @@ bool SameNameIgnoringCase(const std::string& a, const std::string& b)
     return CaseFolded(a) == CaseFolded(b);
 }
 
+TWXFabrikor::TWXFabrikor()
+    : TWXFabrikor(nullptr)
+{
+}
+
 TWXFabrikor::TWXFabrikor(std::unique_ptr<TElementFactory> factory)
     : m_factory(factory ? std::move(factory) : std::make_unique<TElementFactory>())
 {

@@ -51,8 +51,10 @@ T* TNameTable<T>::Find(const std::string& name) const
 
 class TWXFabrikor {
 public:
+    // The plain elements.
+    TWXFabrikor();
     // The factory makes every element; tests hand in one that makes recording doubles.
-    explicit TWXFabrikor(std::unique_ptr<TElementFactory> factory = nullptr);
+    explicit TWXFabrikor(std::unique_ptr<TElementFactory> factory);
     virtual ~TWXFabrikor();
     TWXFabrikor(const TWXFabrikor&) = delete;
     TWXFabrikor& operator=(const TWXFabrikor&) = delete;
