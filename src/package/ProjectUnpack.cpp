@@ -92,11 +92,11 @@ void SaveProjectResource(const std::string& executable, const std::string& targe
     CopyElfSection(executable, kProjectResource, target);
 }
 
-void ExtractProject(const std::string& projectArchive)
+void ExtractProject(const std::string& projectArchive, std::uint64_t limit)
 {
     const auto slash = projectArchive.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string("./") : projectArchive.substr(0, slash + 1);
-    UnpackBudget budget;
+    UnpackBudget budget { limit };
     TZLBArchive reader;
     ExtractArchive(reader, projectArchive, folder, budget);
 

@@ -1,6 +1,9 @@
 #pragma once
 // The project an executable carries inside itself: finding it, saving it, and unpacking it
 // (the description, and the inner archives of images, sounds and further files).
+#include "package/ZLIBArchive.h"
+
+#include <cstdint>
 #include <string>
 
 namespace fab {
@@ -18,9 +21,9 @@ void SaveProjectResource(const std::string& executable, const std::string& targe
 
 // Unpacks the saved project archive next to itself: its entries, "gfx.x" into "Graphics/"
 // (required), "snd.x" into "Sounds/" and "Additional.x" into "Additional/" when present. The
-// inner archives are deleted once unpacked; the saved archive stays. At most 4 GiB are written
-// in all.
-void ExtractProject(const std::string& projectArchive);
+// inner archives are deleted once unpacked; the saved archive stays. At most limit bytes are
+// written in all.
+void ExtractProject(const std::string& projectArchive, std::uint64_t limit = kDefaultExtractLimit);
 
 // Unpacks an archive into a folder of its base name beside it, then every ".x" archive found
 // there, in turn, and deletes the archive.
