@@ -23,7 +23,7 @@ std::u16string UpToNull(std::u16string text)
 
 }
 
-ResourceName::ResourceName(std::u16string text) : m_value(UpToNull(std::move(text))) {}
+ResourceName::ResourceName(std::u16string text) : m_isText(true), m_text(UpToNull(std::move(text))) {}
 
 ResourceName ResourceName::FromValue(const char16_t* value)
 {
@@ -31,12 +31,6 @@ ResourceName ResourceName::FromValue(const char16_t* value)
     if (raw < 0x10000)
         return ResourceName(static_cast<uint16_t>(raw));
     return ResourceName(std::u16string(value));
-}
-
-const std::u16string& ResourceName::Text() const
-{
-    static const std::u16string none;
-    return IsNumber() ? none : std::get<std::u16string>(m_value);
 }
 
 ResourceName CopyResourceName(const ResourceName& Value)

@@ -7,7 +7,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <variant>
 #include <vector>
 
 namespace fab {
@@ -17,20 +16,24 @@ namespace fab {
 class ResourceName {
 public:
     ResourceName() = default;
-    ResourceName(uint16_t number) : m_value(number) {}
+    ResourceName(uint16_t number) : m_number(number) {}
     // The text up to its first null character.
     explicit ResourceName(std::u16string text);
     // A pointer-sized value: below 65536 it is a number, otherwise it points to a
     // null-terminated UTF-16 text, which is copied.
     static ResourceName FromValue(const char16_t* value);
 
-    bool IsNumber() const { return std::holds_alternative<uint16_t>(m_value); }
-    uint16_t Number() const { return IsNumber() ? std::get<uint16_t>(m_value) : 0; }
-    const std::u16string& Text() const;
+    bool IsNumber() const { return !m_isText; }
+    // 0 for a text name.
+    uint16_t Number() const { return m_number; }
+    // Empty for a numeric name.
+    const std::u16string& Text() const { return m_text; }
     bool operator==(const ResourceName&) const = default;
 
 private:
-    std::variant<uint16_t, std::u16string> m_value;
+    bool m_isText = false;
+    uint16_t m_number = 0;
+    std::u16string m_text;
 };
 
 ResourceName CopyResourceName(const ResourceName& Value);
