@@ -198,6 +198,29 @@ TEST_F(WebViewTest, PlainPathsOpenAsFiles)
     EXPECT_TRUE(SpinUntil([&] { return browser->LocationName() == "Local"; }));
 }
 
+TEST_F(WebViewTest, HomeAndSearchComeFromTheSettingsStore)
+{
+    server.AddPage("/page", Page("Page"));
+    server.AddPage("/home", Page("Home"));
+    server.AddPage("/search", Page("Search"));
+    ASSERT_TRUE(Load(server.Url("/page")));
+    size_t before = completed.size();
+    browser->GoHome();
+    ASSERT_TRUE(WaitForLoad(before));
+    EXPECT_EQ(browser->LocationURL(), "about:blank");
+
+    settings.Write("start page", server.Url("/home"));
+    settings.Write("SEARCH PAGE", server.Url("/search"));
+    before = completed.size();
+    browser->GoHome();
+    ASSERT_TRUE(WaitForLoad(before));
+    EXPECT_EQ(browser->LocationURL(), server.Url("/home"));
+    before = completed.size();
+    browser->GoSearch();
+    ASSERT_TRUE(WaitForLoad(before));
+    EXPECT_EQ(browser->LocationURL(), server.Url("/search"));
+}
+
 TEST(WebKitBrowserAddress, TextsBecomeAddresses)
 {
     struct Case {

@@ -3,6 +3,8 @@
 // pages from a local server, every event the browser raises recorded.
 #include "support/GtkTestUtils.h"
 #include "support/LocalHttpServer.h"
+#include "support/ScratchDir.h"
+#include "platform/SettingsStore.h"
 #include "platform/WebKitBrowser.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +22,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(EnsureGtk());
-        browser = std::make_unique<WebKitBrowser>();
+        browser = std::make_unique<WebKitBrowser>(&settings);
         Record(*browser);
         window = ShowInWindow(browser->Widget());
     }
@@ -91,6 +93,8 @@ protected:
     }
 
     LocalHttpServer server;
+    ScratchDir scratch;
+    TSettingsStore settings{(scratch.path() / "settings.ini").string()};
     std::unique_ptr<WebKitBrowser> browser;
     GtkWidget* window = nullptr;
     std::function<void(TBeforeNavigate&)> decide;
