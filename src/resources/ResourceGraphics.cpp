@@ -1,5 +1,7 @@
 #include "resources/ResourceGraphics.h"
 
+#include <algorithm>
+
 namespace fab {
 
 namespace {
