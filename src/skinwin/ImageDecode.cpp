@@ -1,0 +1,214 @@
+#include "skinwin/ImageDecode.h"
+
+#include <algorithm>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <vector>
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <jpeglib.h>
+
+#include "platform/GObjectPtr.h"
+
+namespace fab {
+
+namespace {
+
+// Skin images are window-sized; anything beyond this is a damaged or hostile file.
+constexpr int MaxSide = 16384;
+constexpr int64_t MaxPixels = int64_t(64) << 20;
+
+void CheckSize(int64_t width, int64_t height)
+{
+    if (width <= 0 || height <= 0 || width > MaxSide || height > MaxSide || width * height > MaxPixels)
+        throw std::runtime_error("The image size is not supported");
+}
+
+std::vector<unsigned char> ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("Cannot open " + path);
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        throw std::runtime_error("Cannot read " + path);
+    return bytes;
+}
+
+std::string LowerExtension(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    std::string ext = path.substr(dot + 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return ext;
+}
+
+struct JpegError {
+    jpeg_error_mgr mgr;
+    std::jmp_buf jump;
+};
+
+void on_jpeg_error_exit(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
+}
+
+void on_jpeg_output_message(j_common_ptr)
+{
+}
+
+// Only plain C objects live in this frame, so the jump out of libjpeg skips no destructor.
+bool DecodeJpegRaw(const unsigned char* data, size_t size, TColor32* (*grow)(void*, int, int), void* target)
+{
+    jpeg_decompress_struct info;
+    JpegError error;
+    info.err = jpeg_std_error(&error.mgr);
+    error.mgr.error_exit = on_jpeg_error_exit;
+    error.mgr.output_message = on_jpeg_output_message;
+    if (setjmp(error.jump)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_EXT_BGRA;
+    jpeg_start_decompress(&info);
+    TColor32* pixels = grow(target, static_cast<int>(info.output_width), static_cast<int>(info.output_height));
+    if (!pixels) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = reinterpret_cast<JSAMPROW>(pixels + size_t(info.output_scanline) * info.output_width);
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+
+TColor32* GrowBitmap(void* target, int width, int height)
+{
+    try {
+        CheckSize(width, height);
+        auto* bitmap = static_cast<TBitmap32*>(target);
+        bitmap->SetSize(width, height);
+        return bitmap->Row(0);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void DecodeJpeg(const std::string& path, TBitmap32& out)
+{
+    const std::vector<unsigned char> bytes = ReadAll(path);
+    TBitmap32 decoded;
+    if (bytes.empty() || !DecodeJpegRaw(bytes.data(), bytes.size(), GrowBitmap, &decoded))
+        throw std::runtime_error("Cannot decode the JPEG image " + path);
+    // BGRA bytes on a little-endian machine are 0xAARRGGBB pixels; JPEG has no alpha.
+    decoded.SetAlpha(255);
+    out.Assign(decoded);
+}
+
+void FromPixbuf(GdkPixbuf* pixbuf, TBitmap32& out)
+{
+    const int width = gdk_pixbuf_get_width(pixbuf), height = gdk_pixbuf_get_height(pixbuf);
+    CheckSize(width, height);
+    const int channels = gdk_pixbuf_get_n_channels(pixbuf);
+    const bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
+    if (gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 || channels < (alpha ? 4 : 3))
+        throw std::runtime_error("The picture has an unsupported pixel layout");
+    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    const guchar* data = gdk_pixbuf_read_pixels(pixbuf);
+    TBitmap32 decoded(width, height);
+    for (int y = 0; y < height; ++y) {
+        const guchar* in = data + size_t(y) * size_t(stride);
+        TColor32* row = decoded.Row(y);
+        for (int x = 0; x < width; ++x, in += channels)
+            row[x] = (TColor32(alpha ? in[3] : 255) << 24) | (TColor32(in[0]) << 16) | (TColor32(in[1]) << 8) | in[2];
+    }
+    out.Assign(decoded);
+}
+
+void on_loader_size_prepared(GdkPixbufLoader* loader, gint width, gint height, gpointer tooLarge)
+{
+    if (width <= 0 || height <= 0 || width > MaxSide || height > MaxSide || int64_t(width) * height > MaxPixels) {
+        *static_cast<bool*>(tooLarge) = true;
+        gdk_pixbuf_loader_set_size(loader, 1, 1);
+    }
+}
+
+void DecodeWithPixbuf(const std::string& path, const char* type, TBitmap32& out)
+{
+    const std::vector<unsigned char> bytes = ReadAll(path);
+    GError* error = nullptr;
+    GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type(type, &error));
+    if (!loader) {
+        g_clear_error(&error);
+        throw std::runtime_error(std::string("No reader for ") + type + " pictures");
+    }
+    // The size is checked before any pixels are allocated for them.
+    bool tooLarge = false;
+    g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(on_loader_size_prepared), &tooLarge);
+    const bool written = gdk_pixbuf_loader_write(loader.get(), bytes.data(), bytes.size(), &error);
+    const bool closed = gdk_pixbuf_loader_close(loader.get(), written ? &error : nullptr);
+    g_clear_error(&error);
+    GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get());
+    if (tooLarge)
+        throw std::runtime_error("The picture is too large: " + path);
+    if (!written || !closed || !pixbuf)
+        throw std::runtime_error("Cannot decode the picture " + path);
+    FromPixbuf(pixbuf, out);
+}
+
+}
+
+void DecodeImageFile(const std::string& path, TBitmap32& out)
+{
+    const std::string ext = LowerExtension(path);
+    if (ext == "jpg" || ext == "jpeg")
+        DecodeJpeg(path, out);
+    else if (ext == "bmp" || ext == "ico" || ext == "gif")
+        DecodeWithPixbuf(path, ext.c_str(), out);
+    else
+        throw std::runtime_error("Unknown picture file extension: " + path);
+}
+
+void DrawFallbackPicture(TBitmap32& out)
+{
+    constexpr int Size = 100;
+    CairoSurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, Size, Size));
+    CairoPtr cr(cairo_create(surface.get()));
+    cairo_set_source_rgb(cr.get(), 1, 1, 1);
+    cairo_paint(cr.get());
+    cairo_set_source_rgb(cr.get(), 0.5, 0.5, 0.5);
+    cairo_set_line_width(cr.get(), 11);
+    cairo_set_line_cap(cr.get(), CAIRO_LINE_CAP_ROUND);
+    // The hook: most of a circle, then down to the stem.
+    cairo_arc(cr.get(), 50, 34, 17, M_PI * 1.05, M_PI * 2.35);
+    cairo_curve_to(cr.get(), 57, 52, 50, 54, 50, 64);
+    cairo_stroke(cr.get());
+    cairo_arc(cr.get(), 50, 82, 6.5, 0, 2 * M_PI);
+    cairo_fill(cr.get());
+    cairo_surface_flush(surface.get());
+
+    const int stride = cairo_image_surface_get_stride(surface.get());
+    const unsigned char* data = cairo_image_surface_get_data(surface.get());
+    TBitmap32 picture(Size, Size);
+    for (int y = 0; y < Size; ++y) {
+        const auto* in = reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride));
+        for (int x = 0; x < Size; ++x)
+            picture.SetPixel(x, y, 0xFF000000u | RGBOf(in[x]));
+    }
+    out.Assign(picture);
+}
+
+}
