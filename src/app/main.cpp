@@ -1,18 +1,7 @@
 // fabrikor: the run-time of a skinned web browser.
-#include "app/Startup.h"
+#include "app/ProgramMain.h"
 
-#include <cstdio>
-#include <exception>
-
-int main(int, char**)
+int main(int argc, char** argv)
 {
-    const fab::StartupCleanup cleanup;
-    try {
-        fab::ChooseBaseDir();
-    } catch (const std::exception& error) {
-        fab::ReportStartupFailure(error);
-        return 1;
-    }
-    std::fprintf(stderr, "fabrikor: the main window comes with start-up\n");
-    return 0;
+    return fab::ProgramMain(argc, argv);
 }

@@ -11,10 +11,15 @@ namespace fab {
 
 class TXAction;
 class TXHooks;
+class TWebBrowser;
+class TWXMainWindow;
+enum class TClientKind;
 
+// The main window's own settings ("Main Dialog") and the window commands.
 class TXMainDialog : public TXControl {
 public:
     using TXControl::TXControl;
+    // Every key acts in both modes; "Position" and "InvisibleColor" act on the window at once.
     void ApplyKey(const std::string& line, int mode) override;
 
     virtual void ChangeState(const std::string& p);
@@ -30,14 +35,49 @@ public:
     virtual void ShowInternetCall();
     virtual void ShowMailClient();
     virtual void ShowNewsClient();
+
+    // Starts the default program of a client kind; false when there is none.
+    bool OpenClient(TClientKind kind);
+
+    std::string Bitmap;
+    std::string Position;
+    std::string StartSound = "<NoSound>";
+    std::string ExitSound = "<NoSound>";
+    bool AlwaysOnTop = false;
+    int Height = 0;
+    int Width = 0;
+    int Top = 0;
+    int Left = 0;
+    std::string NormalState;
+    std::string PoppedState;
+    int OLeft = 0;
+    int OTop = 0;
+    int BGColor = 0;
+    int ILeft = 0;
+    int ITop = 0;
+    int IRight = 0;
+    int IBottom = 0;
+
+private:
+    TWXMainWindow* Window() const;
+    bool IsScreenSaverMode() const;
+    void ApplyPosition();
 };
 
+// The main web view: its keys, its place over the skin and its commands.
 class TXMainWeb : public TXControl {
 public:
     explicit TXMainWeb(TWXFabrikor& owner);
     void ReadBlock(const TLines& lines, size_t& index, int mode) override;
     void ApplyKey(const std::string& line, int mode) override;
     std::string UrlValue() override;
+
+    // Places the web panel: the design bounds grown by the main window's growth.
+    void Relayout();
+    void SetVisible(bool visible);
+    void SetScrollBars(bool on);
+    // The start page with its variables expanded.
+    std::string GetStartPage();
 
     virtual void AddToFavorites();
     virtual void GoBack();
@@ -64,8 +104,27 @@ public:
     virtual void SaveAs();
     virtual void Zoom(const std::string& p);
 
+    // The main window's browser; not owned. Empty while there is no window.
+    TWebBrowser* Browser = nullptr;
+    std::string Startpage;
+    // Kept only: the user agent is taken once, by the main window's pre-scan.
+    std::string UserAgent;
+    bool Visible = true;
+    bool ScrollBars = true;
+    int Top = 0;
+    int Left = 0;
+    int Height = 0;
+    int Width = 0;
     // The main web view's hook list; owned by the main window.
     TXHooks* Hooks = nullptr;
+    std::string NewWindow;
+    std::string LastTitle;
+    std::string LastStatusText;
+
+private:
+    TWXMainWindow* Window() const;
+    TWebBrowser& RequireBrowser() const;
+    void Navigate(const std::string& address);
 };
 
 class TXToolWeb : public TXControl {
@@ -87,6 +146,11 @@ public:
     virtual void Refresh();
     virtual void SaveAs();
 
+    // The start page with its variables expanded; empty while secondary views have none.
+    virtual std::string GetStartPage() { return {}; }
+    // The first navigation at show time, marked so that the view's hooks skip it.
+    virtual void FirstNavigate(const std::string&) { }
+
     TXHooks* Hooks = nullptr;
 };
 
@@ -98,6 +162,10 @@ public:
     virtual void StartMove();
     virtual void ShowPanel();
     virtual void HidePanel();
+    // Places the panel again beside the main window; "Relative" and "Menu" panels follow it.
+    virtual void Relayout() { }
+
+    std::string Style;
 };
 
 class TXEdit : public TXControl {
@@ -108,6 +176,10 @@ public:
 
     virtual void NavigateCommand();
     virtual void SetTextCommand(const std::string& p);
+    // Keeps the text of a "Registry Buffered" edit in the settings store.
+    virtual void SaveToRegistry() { }
+
+    std::string Style;
 };
 
 class TXLabel : public TXControl {

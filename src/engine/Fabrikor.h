@@ -65,6 +65,13 @@ public:
     void LoadLines(const TLines& lines, const std::string& fileName = "Config.WYV");
 
     TXWyv* FindObject(const std::string& name) const { return Elements.Find(name); }
+
+    // Applies the state of that name: through SetState with the Set-State flag on, through
+    // ChangeState with it off. A name followed by ",width,height" also sizes the window.
+    virtual void SetState(const std::string& name);
+    virtual void ChangeState(const std::string& name);
+    // Adds a control to the stacking order with its z value.
+    void AddZOrder(int z, GtkWidget* control) { ZOrderer.emplace_back(z, control); }
     GtkWidget* FindParentControl(const std::string& name) const;
 
     // Takes ownership of an element; elements live until the main window is destroyed.
@@ -89,6 +96,9 @@ public:
     std::string CurrentState;
     // On after a state applied through SetState, off after one through ChangeState.
     bool SetStateFlag = false;
+
+    // The stacking order: z values and controls, applied lowest first.
+    std::vector<std::pair<int, GtkWidget*>> ZOrderer;
 
     // The main window's own widget and its browser's widget, once the window part exists.
     GtkWidget* WindowWidget = nullptr;

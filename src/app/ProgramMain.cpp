@@ -1,0 +1,155 @@
+#include "app/ProgramMain.h"
+
+#include "app/BGForm.h"
+#include "app/Startup.h"
+#include "engine/MainWindow.h"
+#include "platform/ErrorBox.h"
+#include "platform/ExecutableResource.h"
+#include "resources/Resources.h"
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+
+#include <csignal>
+#include <memory>
+#include <stdexcept>
+
+namespace fab {
+
+namespace {
+
+bool SameIgnoringCase(const std::string& a, const char* b)
+{
+    return g_ascii_strcasecmp(a.c_str(), b) == 0;
+}
+
+// The background form as the main window sees it.
+class TBackgroundForm : public TBackground {
+public:
+    bool IsVisible() const override { return m_form.IsVisible(); }
+    void ShowBehind(int32_t color) override { m_form.ShowBehind(color); }
+
+private:
+    TBGForm m_form;
+};
+
+// The running application: its main window, the background form and the loop.
+class TApplication {
+public:
+    explicit TApplication(std::vector<std::string> arguments)
+    {
+        TMainWindowOptions options;
+        options.Arguments = std::move(arguments);
+        options.ExecutableName = ExecutablePath();
+        m_main = std::make_unique<TWXMainWindow>(std::move(options));
+        m_main->OnTerminate = [this] { Terminate(); };
+        m_background = std::make_unique<TBackgroundForm>();
+        m_main->Background = m_background.get();
+    }
+
+    ~TApplication()
+    {
+        for (guint source : m_signalSources)
+            g_source_remove(source);
+    }
+
+    TApplication(const TApplication&) = delete;
+    TApplication& operator=(const TApplication&) = delete;
+
+    // Runs the message loop; running it shows the main window first.
+    void Run()
+    {
+        m_signalSources.push_back(g_unix_signal_add(SIGTERM, on_unix_signal, this));
+        m_signalSources.push_back(g_unix_signal_add(SIGINT, on_unix_signal, this));
+        m_loop = g_main_loop_new(nullptr, FALSE);
+        g_idle_add_full(G_PRIORITY_DEFAULT, on_idle_show, this, nullptr);
+        g_main_loop_run(m_loop);
+        g_main_loop_unref(m_loop);
+        m_loop = nullptr;
+    }
+
+private:
+    void Terminate()
+    {
+        if (m_loop)
+            g_main_loop_quit(m_loop);
+    }
+
+    static gboolean on_idle_show(gpointer self)
+    {
+        try {
+            static_cast<TApplication*>(self)->m_main->Show();
+        } catch (...) {
+        }
+        return G_SOURCE_REMOVE;
+    }
+
+    // The session ends the program: it closes as if the user had closed its window, so the
+    // exit sound plays and the temporary folder goes.
+    static gboolean on_unix_signal(gpointer self)
+    {
+        try {
+            static_cast<TApplication*>(self)->m_main->Close();
+        } catch (...) {
+        }
+        return G_SOURCE_CONTINUE;
+    }
+
+    std::unique_ptr<TWXMainWindow> m_main;
+    std::unique_ptr<TBackgroundForm> m_background;
+    GMainLoop* m_loop = nullptr;
+    std::vector<guint> m_signalSources;
+};
+
+void RunApplication(std::vector<std::string> arguments)
+{
+    std::unique_ptr<TApplication> application;
+    try {
+        ChooseBaseDir();
+        application = std::make_unique<TApplication>(std::move(arguments));
+    } catch (const std::exception& error) {
+        ShowErrorBox(error);
+        throw;
+    }
+    application->Run();
+}
+
+}
+
+TAutomationSwitch FindAutomationSwitch(const std::vector<std::string>& arguments)
+{
+    for (const auto& argument : arguments) {
+        if (argument.size() < 2 || (argument[0] != '-' && argument[0] != '/'))
+            continue;
+        const std::string word = argument.substr(1);
+        if (SameIgnoringCase(word, "REGSERVER"))
+            return TAutomationSwitch::Register;
+        if (SameIgnoringCase(word, "UNREGSERVER"))
+            return TAutomationSwitch::Unregister;
+    }
+    return TAutomationSwitch::None;
+}
+
+int ProgramMain(int argc, char** argv)
+{
+    std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    if (FindAutomationSwitch(arguments) != TAutomationSwitch::None)
+        return 0;
+    gdk_set_allowed_backends("x11");
+    // Finalised in the reverse order: the temporary folder, then the resource classes, also
+    // after a failed start-up.
+    const ResourcesGuard resources;
+    const StartupCleanup cleanup;
+    if (!gtk_init_check(&argc, &argv)) {
+        ShowErrorBox("EOSError", "Cannot open the display");
+        return 1;
+    }
+    try {
+        RunApplication(std::move(arguments));
+    } catch (...) {
+        return 1;
+    }
+    return 0;
+}
+
+}

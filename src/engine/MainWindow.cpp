@@ -1,0 +1,597 @@
+#include "engine/MainWindow.h"
+
+#include "engine/Elements.h"
+#include "platform/Favorites.h"
+#include "platform/FileResolver.h"
+#include "platform/ProcessFolders.h"
+#include "platform/SettingsStore.h"
+#include "platform/Shell.h"
+#include "platform/SystemDialogs.h"
+#include "platform/WebKitBrowser.h"
+#include "platform/WebBrowser.h"
+
+
+#include <algorithm>
+#include <cctype>
+
+namespace fab {
+
+int TWXMainWindow::InstanceCount = 0;
+
+namespace {
+
+constexpr const char* NoSound = "<NoSound>";
+
+std::string Trimmed(const std::string& text)
+{
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return {};
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+std::string FileNameOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The file a sound name stands for: as written, else in the base folder; empty for none.
+std::string SoundFile(const std::string& name)
+{
+    if (name == NoSound || name.empty())
+        return {};
+    if (FileExistsResolved(name))
+        return ResolveFile(name);
+    if (FileExistsResolved(BaseDir + name))
+        return ResolveFile(BaseDir + name);
+    return {};
+}
+
+}
+
+std::string TitleFromExecutable(const std::string& fileName)
+{
+    const std::string name = FileNameOf(fileName);
+    const auto dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+bool IsScreenSaverName(const std::string& fileName)
+{
+    const std::string name = FileNameOf(fileName);
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos)
+        return false;
+    std::string extension = name.substr(dot);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return extension == ".SCR";
+}
+
+bool EndsScreenSaver(const std::vector<std::string>& arguments)
+{
+    if (arguments.empty())
+        return false;
+    const std::string head = arguments.front().substr(0, 2);
+    return head == "/p" || head == "/c";
+}
+
+std::optional<std::string> FindUserAgent(const TLines& lines)
+{
+    std::optional<std::string> agent;
+    for (const auto& line : lines) {
+        if (NameOf(line) == "UserAgent")
+            agent = ValueOf(line);
+    }
+    return agent;
+}
+
+TWXMainWindow* MainWindowOf(TWXFabrikor& main)
+{
+    return dynamic_cast<TWXMainWindow*>(&main);
+}
+
+TWXMainWindow::TWXMainWindow(TMainWindowOptions options)
+    : TWXFabrikor(std::move(options.Factory))
+    , m_options(std::move(options))
+{
+    m_settings = std::make_unique<TSettingsStore>(TSettingsStore::ForProgram());
+    m_desktop = m_options.Desktop ? m_options.Desktop : std::make_shared<TShellDesktop>();
+    m_web = m_options.MakeBrowser ? m_options.MakeBrowser(m_settings.get())
+                                  : std::make_unique<WebKitBrowser>(m_settings.get());
+    m_favorites = std::make_unique<TFavoritesPane>();
+    m_favorites->Browser = m_web.get();
+    BuildWindow();
+    // The pre-scan runs while the window is being made, before it counts.
+    const std::string title = TitleFromExecutable(m_options.ExecutableName);
+    if (InstanceCount == 0) {
+        PreScanUserAgent();
+        g_set_application_name(title.c_str());
+    }
+    gtk_window_set_title(Window(), title.c_str());
+    ++InstanceCount;
+    MainWeb->Browser = m_web.get();
+    WireBrowserEvents();
+    ConnectWindowSignals();
+    LoadProject(BaseDir + "Config.WYV");
+    if (MainDialog->AlwaysOnTop)
+        SetStayOnTop(true);
+}
+
+TWXMainWindow::~TWXMainWindow()
+{
+    for (gulong handler : m_handlers)
+        g_signal_handler_disconnect(m_window.get(), handler);
+    MainWeb->Browser = nullptr;
+    m_favorites->Browser = nullptr;
+    // The pane and the browser own their widgets and free them themselves.
+    gtk_container_remove(GTK_CONTAINER(m_webPanel), m_favorites->Widget());
+    gtk_container_remove(GTK_CONTAINER(m_webPanel), m_web->Widget());
+    gtk_widget_destroy(m_window.get());
+}
+
+void TWXMainWindow::BuildWindow()
+{
+    m_window = GObjectPtr<GtkWidget>::refSink(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    WindowWidget = m_window.get();
+    gtk_widget_add_events(m_window.get(), GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_STRUCTURE_MASK);
+    // A layout places its children where they are told and asks nothing of the window's
+    // size, so the window takes any size the description gives it.
+    m_client = gtk_layout_new(nullptr, nullptr);
+    gtk_widget_add_events(m_client, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
+    gtk_container_add(GTK_CONTAINER(m_window.get()), m_client);
+    gtk_widget_show(m_client);
+    BuildWebPanel();
+    m_bounds = GdkRectangle{0, 0, 388, 326};
+    gtk_window_set_default_size(Window(), m_bounds.width, m_bounds.height);
+    SetWebPanelBounds(0, 0, m_bounds.width, m_bounds.height);
+}
+
+void TWXMainWindow::BuildWebPanel()
+{
+    m_webPanel = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+    gtk_box_pack_start(GTK_BOX(m_webPanel), m_favorites->Widget(), FALSE, FALSE, 0);
+    m_splitter = gtk_separator_new(GTK_ORIENTATION_VERTICAL);
+    gtk_box_pack_start(GTK_BOX(m_webPanel), m_splitter, FALSE, FALSE, 0);
+    WebWidget = m_web->Widget();
+    gtk_box_pack_start(GTK_BOX(m_webPanel), WebWidget, TRUE, TRUE, 0);
+    gtk_widget_show(WebWidget);
+    gtk_layout_put(GTK_LAYOUT(m_client), m_webPanel, 0, 0);
+    gtk_widget_show(m_webPanel);
+    SetFavoritesWidths(0, 0);
+}
+
+void TWXMainWindow::ConnectWindowSignals()
+{
+    GtkWidget* window = m_window.get();
+    m_handlers.push_back(g_signal_connect(window, "show", G_CALLBACK(on_window_show), this));
+    m_handlers.push_back(g_signal_connect(window, "delete-event", G_CALLBACK(on_window_delete_event), this));
+    m_handlers.push_back(g_signal_connect(window, "configure-event", G_CALLBACK(on_window_configure_event), this));
+    m_handlers.push_back(g_signal_connect(window, "event", G_CALLBACK(on_window_event), this));
+    m_handlers.push_back(
+        g_signal_connect(window, "button-press-event", G_CALLBACK(on_window_button_press_event), this));
+}
+
+void TWXMainWindow::PreScanUserAgent()
+{
+    TLines lines = ReadDescriptionFile(BaseDir + "Config.WYV");
+    if (auto agent = FindUserAgent(lines))
+        m_web->SetUserAgent(*agent);
+}
+
+void TWXMainWindow::Show()
+{
+    gtk_widget_show(m_window.get());
+}
+
+bool TWXMainWindow::IsVisible() const
+{
+    return gtk_widget_get_visible(m_window.get());
+}
+
+void TWXMainWindow::Close()
+{
+    FormClose();
+    if (IsMainForm) {
+        if (OnTerminate)
+            OnTerminate();
+        return;
+    }
+    gtk_widget_hide(m_window.get());
+}
+
+bool TWXMainWindow::IsScreenSaver() const
+{
+    return IsScreenSaverName(m_options.ExecutableName);
+}
+
+void TWXMainWindow::ShowBackground(int32_t color)
+{
+    if (Background && !Background->IsVisible())
+        Background->ShowBehind(color);
+}
+
+void TWXMainWindow::FormShow()
+{
+    if (IsScreenSaver()) {
+        if (EndsScreenSaver(m_options.Arguments)) {
+            if (OnTerminate)
+                OnTerminate();
+            return;
+        }
+        ShowBackground(MainDialog->BGColor);
+    }
+    gtk_window_set_decorated(Window(), FALSE);
+    ApplyZOrder();
+    m_startSound = MainDialog->StartSound;
+    m_endSound = MainDialog->ExitSound;
+    PlayStartSound();
+    SetSize(MainDialog->Width, MainDialog->Height);
+    SetState(MainDialog->NormalState);
+    InitialNavigation = true;
+    FirstNavigations();
+    InitialNavigation = false;
+    SetSkinNineSlice(true);
+    if (MainDialog->Position == "Maximized")
+        Maximize();
+}
+
+void TWXMainWindow::FirstNavigations()
+{
+    TNavigateOptions initial;
+    initial.Initial = true;
+    if (!m_options.Arguments.empty() && !IsScreenSaver()) {
+        m_web->Navigate(m_options.Arguments.front(), initial);
+    } else {
+        const std::string start = MainWeb->GetStartPage();
+        if (!Trimmed(start).empty())
+            m_web->Navigate(start, initial);
+        else
+            m_web->GoHome();
+    }
+    for (const auto& [name, element] : Elements.Entries()) {
+        auto* toolWeb = dynamic_cast<TXToolWeb*>(element);
+        if (!toolWeb)
+            continue;
+        const std::string start = toolWeb->GetStartPage();
+        if (!Trimmed(start).empty())
+            toolWeb->FirstNavigate(start);
+    }
+}
+
+void TWXMainWindow::PlayStartSound()
+{
+    const std::string file = SoundFile(m_startSound);
+    if (file.empty())
+        return;
+    m_startSound = file;
+    if (m_options.PlaySound)
+        m_options.PlaySound(file, false);
+}
+
+void TWXMainWindow::PlayExitSound()
+{
+    // Closing waits until the sound has ended.
+    const std::string file = SoundFile(m_endSound);
+    if (file.empty())
+        return;
+    m_endSound = file;
+    if (m_options.PlaySound)
+        m_options.PlaySound(file, true);
+}
+
+void TWXMainWindow::FormClose()
+{
+    for (const auto& [name, element] : Elements.Entries()) {
+        auto* edit = dynamic_cast<TXEdit*>(element);
+        if (edit && edit->Style == "Registry Buffered")
+            edit->SaveToRegistry();
+    }
+    PlayExitSound();
+}
+
+void TWXMainWindow::FormResize()
+{
+    KeepWebPanelAnchored();
+    RelayoutPanels();
+}
+
+void TWXMainWindow::WMMove()
+{
+    RelayoutPanels();
+}
+
+void TWXMainWindow::RelayoutPanels()
+{
+    for (const auto& [name, element] : Elements.Entries()) {
+        auto* panel = dynamic_cast<TXPanel*>(element);
+        if (panel && (panel->Style == "Relative" || panel->Style == "Menu"))
+            panel->Relayout();
+    }
+}
+
+void TWXMainWindow::SetBounds(int left, int top, int width, int height)
+{
+    gtk_window_move(Window(), left, top);
+    SetSize(width, height);
+    m_bounds.x = left;
+    m_bounds.y = top;
+    WMMove();
+}
+
+void TWXMainWindow::SetSize(int width, int height)
+{
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    const bool changed = width != m_bounds.width || height != m_bounds.height;
+    m_bounds.width = width;
+    m_bounds.height = height;
+    gtk_window_resize(Window(), width, height);
+    if (changed)
+        FormResize();
+}
+
+void TWXMainWindow::SetPositionDefault()
+{
+    gtk_window_set_position(Window(), GTK_WIN_POS_NONE);
+}
+
+void TWXMainWindow::SetPositionScreenCenter()
+{
+    gtk_window_set_position(Window(), GTK_WIN_POS_CENTER);
+}
+
+bool TWXMainWindow::WindowManagerMaximizes() const
+{
+    return WindowManagerSupports(m_window.get(), "_NET_WM_STATE_MAXIMIZED_VERT");
+}
+
+bool TWXMainWindow::IsMaximized() const
+{
+    return WindowManagerMaximizes() ? gtk_window_is_maximized(Window()) : m_maximized;
+}
+
+void TWXMainWindow::Maximize()
+{
+    if (WindowManagerMaximizes())
+        gtk_window_maximize(Window());
+    else
+        ToggleFallbackMaximize(true);
+}
+
+void TWXMainWindow::Restore()
+{
+    if (WindowManagerMaximizes())
+        gtk_window_unmaximize(Window());
+    else
+        ToggleFallbackMaximize(false);
+}
+
+void TWXMainWindow::ToggleFallbackMaximize(bool maximize)
+{
+    // Without a window manager nobody answers the maximize request: the window then
+    // covers the monitor's work area itself and remembers where it stood.
+    if (maximize == m_maximized)
+        return;
+    if (maximize) {
+        GdkDisplay* display = gtk_widget_get_display(m_window.get());
+        GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+        if (!monitor)
+            monitor = gdk_display_get_monitor(display, 0);
+        if (!monitor)
+            return;
+        GdkRectangle area;
+        gdk_monitor_get_workarea(monitor, &area);
+        m_normalBounds = m_bounds;
+        m_maximized = true;
+        SetBounds(area.x, area.y, area.width, area.height);
+        return;
+    }
+    m_maximized = false;
+    SetBounds(m_normalBounds.x, m_normalBounds.y, m_normalBounds.width, m_normalBounds.height);
+}
+
+void TWXMainWindow::Minimize()
+{
+    gtk_window_iconify(Window());
+}
+
+void TWXMainWindow::SetStayOnTop(bool on)
+{
+    m_stayOnTop = on;
+    gtk_window_set_keep_above(Window(), on);
+}
+
+std::optional<GdkEventButton> TWXMainWindow::DragEvent() const
+{
+    if (GdkEvent* current = gtk_get_current_event()) {
+        std::optional<GdkEventButton> press;
+        if (current->type == GDK_BUTTON_PRESS)
+            press = current->button;
+        gdk_event_free(current);
+        if (press)
+            return press;
+    }
+    if (!m_lastPress)
+        return std::nullopt;
+    GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(m_window.get()));
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    GdkWindow* root = gdk_screen_get_root_window(gtk_widget_get_screen(m_window.get()));
+    if (!pointer || !root)
+        return std::nullopt;
+    GdkModifierType mask{};
+    gdk_window_get_device_position(root, pointer, nullptr, nullptr, &mask);
+    const auto buttonMask = static_cast<GdkModifierType>(GDK_BUTTON1_MASK << (m_lastPress->button - 1));
+    if (m_lastPress->button < 1 || m_lastPress->button > 5 || !(mask & buttonMask))
+        return std::nullopt;
+    return m_lastPress;
+}
+
+void TWXMainWindow::BeginMoveDrag()
+{
+    if (auto press = DragEvent())
+        gtk_window_begin_move_drag(Window(), static_cast<gint>(press->button), static_cast<gint>(press->x_root),
+                                   static_cast<gint>(press->y_root), press->time);
+}
+
+void TWXMainWindow::BeginResizeDrag()
+{
+    if (auto press = DragEvent())
+        gtk_window_begin_resize_drag(Window(), GDK_WINDOW_EDGE_SOUTH_EAST, static_cast<gint>(press->button),
+                                     static_cast<gint>(press->x_root), static_cast<gint>(press->y_root),
+                                     press->time);
+}
+
+void TWXMainWindow::UpdateNow()
+{
+    gtk_widget_queue_draw(m_window.get());
+    gdk_display_flush(gtk_widget_get_display(m_window.get()));
+}
+
+void TWXMainWindow::StartMoveItemLayer(GdkEventButton* event)
+{
+    // Only a press on the window's own surface drags it, never one on a control.
+    const bool onSurface = event->window == gtk_widget_get_window(m_window.get())
+        || event->window == gtk_layout_get_bin_window(GTK_LAYOUT(m_client));
+    if (event->button != GDK_BUTTON_PRIMARY || !onSurface)
+        return;
+    gtk_window_begin_move_drag(Window(), static_cast<gint>(event->button), static_cast<gint>(event->x_root),
+                               static_cast<gint>(event->y_root), event->time);
+}
+
+void TWXMainWindow::SetWebPanelBounds(int left, int top, int width, int height)
+{
+    m_panel = GdkRectangle{left, top, std::max(width, 0), std::max(height, 0)};
+    m_panelRightMargin = m_bounds.width - (left + m_panel.width);
+    m_panelBottomMargin = m_bounds.height - (top + m_panel.height);
+    gtk_layout_move(GTK_LAYOUT(m_client), m_webPanel, left, top);
+    gtk_widget_set_size_request(m_webPanel, m_panel.width, m_panel.height);
+}
+
+void TWXMainWindow::KeepWebPanelAnchored()
+{
+    // The panel is anchored to all four sides: it keeps its distances to every edge.
+    const int width = m_bounds.width - m_panel.x - m_panelRightMargin;
+    const int height = m_bounds.height - m_panel.y - m_panelBottomMargin;
+    m_panel.width = std::max(width, 0);
+    m_panel.height = std::max(height, 0);
+    gtk_widget_set_size_request(m_webPanel, m_panel.width, m_panel.height);
+}
+
+void TWXMainWindow::SetWebPanelVisible(bool visible)
+{
+    gtk_widget_set_visible(m_webPanel, visible);
+}
+
+bool TWXMainWindow::WebPanelVisible() const
+{
+    return gtk_widget_get_visible(m_webPanel);
+}
+
+void TWXMainWindow::SetFavoritesWidths(int list, int splitter)
+{
+    m_favoritesWidth = list;
+    m_splitterWidth = splitter;
+    gtk_widget_set_size_request(m_favorites->Widget(), list, -1);
+    gtk_widget_set_visible(m_favorites->Widget(), list > 0);
+    gtk_widget_set_size_request(m_splitter, splitter, -1);
+    gtk_widget_set_visible(m_splitter, splitter > 0);
+    if (list > 0)
+        m_favorites->Reload();
+}
+
+void TWXMainWindow::SetSkinTransparentColor(int32_t color)
+{
+    m_skinTransparentColor = color;
+}
+
+void TWXMainWindow::SetSkinNineSlice(bool on)
+{
+    m_skinNineSlice = on;
+}
+
+std::pair<int, int> TWXMainWindow::SkinImageSize(const std::string& fileName) const
+{
+    // A skin that cannot be read counts with the size of the image cache's fallback picture.
+    constexpr int FallbackSize = 100;
+    std::string file = ResolveFile(fileName);
+    if (!FileExistsResolved(fileName) && FileExistsResolved(BaseDir + fileName))
+        file = ResolveFile(BaseDir + fileName);
+    int width = 0;
+    int height = 0;
+    if (!gdk_pixbuf_get_file_info(file.c_str(), &width, &height) || width <= 0 || height <= 0)
+        return {FallbackSize, FallbackSize};
+    return {width, height};
+}
+
+void TWXMainWindow::ApplyZOrder()
+{
+    std::stable_sort(ZOrderer.begin(), ZOrderer.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [z, control] : ZOrderer) {
+        GdkWindow* native = control ? gtk_widget_get_window(control) : nullptr;
+        if (native && gtk_widget_get_has_window(control))
+            gdk_window_raise(native);
+    }
+}
+
+std::optional<std::string> TWXMainWindow::RunOpenDialog()
+{
+    return m_options.OpenDialog ? m_options.OpenDialog(Window()) : RunOpenFileDialog(Window());
+}
+
+void TWXMainWindow::on_window_show(GtkWidget*, gpointer self)
+{
+    try {
+        static_cast<TWXMainWindow*>(self)->FormShow();
+    } catch (...) {
+    }
+}
+
+gboolean TWXMainWindow::on_window_delete_event(GtkWidget*, GdkEvent*, gpointer self)
+{
+    try {
+        static_cast<TWXMainWindow*>(self)->Close();
+    } catch (...) {
+    }
+    return TRUE;
+}
+
+gboolean TWXMainWindow::on_window_configure_event(GtkWidget*, GdkEventConfigure* event, gpointer self)
+{
+    try {
+        auto* window = static_cast<TWXMainWindow*>(self);
+        const bool moved = event->x != window->m_bounds.x || event->y != window->m_bounds.y;
+        const bool resized = event->width != window->m_bounds.width || event->height != window->m_bounds.height;
+        window->m_bounds = GdkRectangle{event->x, event->y, event->width, event->height};
+        if (moved)
+            window->WMMove();
+        if (resized)
+            window->FormResize();
+    } catch (...) {
+    }
+    return FALSE;
+}
+
+gboolean TWXMainWindow::on_window_event(GtkWidget*, GdkEvent* event, gpointer self)
+{
+    try {
+        if (event->type == GDK_BUTTON_PRESS)
+            static_cast<TWXMainWindow*>(self)->m_lastPress = event->button;
+    } catch (...) {
+    }
+    return FALSE;
+}
+
+gboolean TWXMainWindow::on_window_button_press_event(GtkWidget*, GdkEventButton* event, gpointer self)
+{
+    try {
+        static_cast<TWXMainWindow*>(self)->StartMoveItemLayer(event);
+    } catch (...) {
+    }
+    return FALSE;
+}
+
+}

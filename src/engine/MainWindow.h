@@ -1,0 +1,228 @@
+#pragma once
+// The main window: the engine part (elements, name tables, variables) with its skinned
+// top-level window, the web panel that holds the main web view beside the favourites pane,
+// the start and exit sounds and the open dialog. It runs the show and close handlers, drags
+// itself by its skin, keeps "Relative" and "Menu" panels in place while it moves, and shows
+// the background form in screen-saver mode.
+#include "engine/Elements.h"
+#include "engine/Fabrikor.h"
+#include "platform/GObjectPtr.h"
+
+#include <gtk/gtk.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fab {
+
+class TDesktop;
+class TFavoritesPane;
+class TSettingsStore;
+class TWebBrowser;
+
+// The background form of screen-saver mode, made by the main routine.
+class TBackground {
+public:
+    virtual ~TBackground() = default;
+    virtual bool IsVisible() const = 0;
+    // Covers the screen in the colour behind every other window.
+    virtual void ShowBehind(int32_t color) = 0;
+};
+
+// What a main window is made with; the main routine gives the program's own values, tests
+// give doubles.
+struct TMainWindowOptions {
+    // The command-line arguments after the program's name.
+    std::vector<std::string> Arguments;
+    // The executable's file name: the window title and screen-saver mode come from it.
+    std::string ExecutableName;
+    // Makes the element objects; the plain elements when empty.
+    std::unique_ptr<TElementFactory> Factory;
+    // The desktop the commands start programs and clients on; the real one when empty.
+    std::shared_ptr<TDesktop> Desktop;
+    // Makes the main web view's browser; WebKit when empty.
+    std::function<std::unique_ptr<TWebBrowser>(const TSettingsStore* settings)> MakeBrowser;
+    // The open dialog of the command "Open"; the platform's when empty.
+    std::function<std::optional<std::string>(GtkWindow* parent)> OpenDialog;
+    // Plays a wave file, waiting for its end when asked to; no sound when empty.
+    std::function<void(const std::string& file, bool wait)> PlaySound;
+};
+
+class TWXMainWindow : public TWXFabrikor {
+public:
+    // Builds the window and its web view, then reads BaseDir + "Config.WYV" and creates
+    // every element. Throws when the description cannot be read.
+    explicit TWXMainWindow(TMainWindowOptions options);
+    ~TWXMainWindow() override;
+
+    // Main windows constructed so far in this process; never decreases.
+    static int InstanceCount;
+
+    // Shows the window, which runs the show handler.
+    void Show();
+    // Closes the window as the user would: the close handler, then the end of the
+    // application for its main form, else the window only hides.
+    void Close();
+    bool IsVisible() const;
+
+    // The handlers of the window's own events; each runs inside one guard that drops errors.
+    void FormShow();
+    void FormClose();
+    void FormResize();
+    void WMMove();
+
+    bool IsScreenSaver() const;
+    void ShowBackground(int32_t color);
+
+    // Window operations of the Main Dialog's keys and commands.
+    int Left() const { return m_bounds.x; }
+    int Top() const { return m_bounds.y; }
+    int Width() const { return m_bounds.width; }
+    int Height() const { return m_bounds.height; }
+    void SetBounds(int left, int top, int width, int height);
+    void SetSize(int width, int height);
+    // "Default" lets the platform place the window; "Screencenter" centres it when shown.
+    void SetPositionDefault();
+    void SetPositionScreenCenter();
+    bool IsMaximized() const;
+    void Maximize();
+    void Restore();
+    void Minimize();
+    void SetStayOnTop(bool on);
+    bool StaysOnTop() const { return m_stayOnTop; }
+    // Hands a drag to the platform's move or size loop; only while a mouse button is down.
+    void BeginMoveDrag();
+    void BeginResizeDrag();
+    // Paints what is pending at once.
+    void UpdateNow();
+    // The transparent colour of the window's skin image.
+    void SetSkinTransparentColor(int32_t color);
+    // Whether the window's skin image is composed by nine slices.
+    void SetSkinNineSlice(bool on);
+
+    // The web panel and the favourites pane beside the browser.
+    void SetWebPanelBounds(int left, int top, int width, int height);
+    GdkRectangle WebPanelBounds() const { return m_panel; }
+    void SetWebPanelVisible(bool visible);
+    bool WebPanelVisible() const;
+    int FavoritesWidth() const { return m_favoritesWidth; }
+    int SplitterWidth() const { return m_splitterWidth; }
+    void SetFavoritesWidths(int list, int splitter);
+    // The size of a skin image as the image cache gives it (its fallback for a missing file).
+    std::pair<int, int> SkinImageSize(const std::string& fileName) const;
+
+    // Brings the controls of the stacking order to the front, lowest z value first.
+    void ApplyZOrder();
+    // The skin image's settings that the window keeps for its skin.
+    int32_t SkinTransparentColor() const { return m_skinTransparentColor; }
+    bool SkinNineSlice() const { return m_skinNineSlice; }
+    const std::string& StartSoundName() const { return m_startSound; }
+    const std::string& EndSoundName() const { return m_endSound; }
+
+    TWebBrowser& Web() const { return *m_web; }
+    TDesktop& Desktop() const { return *m_desktop; }
+    TFavoritesPane& Favorites() const { return *m_favorites; }
+    TSettingsStore& Settings() const { return *m_settings; }
+    GtkWindow* Window() const { return GTK_WINDOW(m_window.get()); }
+    // The container in which the window's controls stand at their own positions.
+    GtkWidget* ClientArea() const { return m_client; }
+    // Runs the open dialog; the chosen file, or nothing.
+    std::optional<std::string> RunOpenDialog();
+
+    // Told when the application should end: the main routine quits its loop.
+    std::function<void()> OnTerminate;
+    // True for the application's main form: closing it ends the application.
+    bool IsMainForm = true;
+    // On only while the show handler starts the first navigations.
+    bool InitialNavigation = false;
+    // The background form; not owned, may be null.
+    TBackground* Background = nullptr;
+
+private:
+    void BuildWindow();
+    void BuildWebPanel();
+    void ConnectWindowSignals();
+    // The browser's events go to the main window's handlers here, in one place.
+    void WireBrowserEvents();
+    // The browser's events, as far as browsing needs them.
+    void WebTitleChange(const std::string& title);
+    void WebStatusTextChange(const std::string& text);
+    void WebNavigateComplete2(const std::string& url);
+    void WebDocumentComplete(const std::string& url);
+    void WebCloseQuery();
+    void PreScanUserAgent();
+    void PlayStartSound();
+    void PlayExitSound();
+    void FirstNavigations();
+    void RelayoutPanels();
+    void KeepWebPanelAnchored();
+    void StartMoveItemLayer(GdkEventButton* event);
+    // The button event a drag starts from: the one being handled, else the last press on
+    // the window while its button is still down.
+    std::optional<GdkEventButton> DragEvent() const;
+    void ToggleFallbackMaximize(bool maximize);
+    bool WindowManagerMaximizes() const;
+
+    static void on_window_show(GtkWidget* widget, gpointer self);
+    static gboolean on_window_delete_event(GtkWidget* widget, GdkEvent* event, gpointer self);
+    static gboolean on_window_configure_event(GtkWidget* widget, GdkEventConfigure* event, gpointer self);
+    static gboolean on_window_button_press_event(GtkWidget* widget, GdkEventButton* event, gpointer self);
+    static gboolean on_window_event(GtkWidget* widget, GdkEvent* event, gpointer self);
+
+    TMainWindowOptions m_options;
+    std::unique_ptr<TSettingsStore> m_settings;
+    std::shared_ptr<TDesktop> m_desktop;
+    std::unique_ptr<TWebBrowser> m_web;
+    std::unique_ptr<TFavoritesPane> m_favorites;
+    // The wave names of the start and exit sounds.
+    std::string m_startSound;
+    std::string m_endSound;
+    int32_t m_skinTransparentColor = 0;
+    bool m_skinNineSlice = false;
+    GObjectPtr<GtkWidget> m_window;
+    GtkWidget* m_client = nullptr;
+    GtkWidget* m_webPanel = nullptr;
+    GtkWidget* m_splitter = nullptr;
+    std::vector<gulong> m_handlers;
+    GdkRectangle m_bounds{0, 0, 0, 0};
+    GdkRectangle m_panel{0, 0, 0, 0};
+    // The panel's distances to the right and bottom edges, kept as the window resizes.
+    int m_panelRightMargin = 0;
+    int m_panelBottomMargin = 0;
+    int m_favoritesWidth = 0;
+    int m_splitterWidth = 0;
+    bool m_maximized = false;
+    bool m_stayOnTop = false;
+    GdkRectangle m_normalBounds{0, 0, 0, 0};
+    std::optional<GdkEventButton> m_lastPress;
+};
+
+// "Exec Program" split: the file, the argument text after its first blank (at most 1000
+// characters) and the folder part of the file, up to its last "\", "/" or ":".
+struct TExecProgramCall {
+    std::string File;
+    std::string Arguments;
+    std::string Folder;
+};
+TExecProgramCall SplitExecProgram(const std::string& parameter);
+
+// The window part of a main window, when it has one (the engine part alone has none).
+TWXMainWindow* MainWindowOf(TWXFabrikor& main);
+
+// Whether the window manager of the widget's screen supports an extended hint; true off X11.
+bool WindowManagerSupports(GtkWidget* widget, const char* hint);
+
+// The executable's file name without its extension: everything from the last "." is cut.
+std::string TitleFromExecutable(const std::string& fileName);
+// True when the upper-cased extension of the file name is ".SCR".
+bool IsScreenSaverName(const std::string& fileName);
+// True for a first argument that ends a screen saver at once: "/p" or "/c", lower case.
+bool EndsScreenSaver(const std::vector<std::string>& arguments);
+// The last "UserAgent" value of the description's lines, the first line included.
+std::optional<std::string> FindUserAgent(const TLines& lines);
+
+}

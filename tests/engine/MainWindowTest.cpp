@@ -1,0 +1,122 @@
+#include "MainWindowFixture.h"
+
+#include "engine/Elements.h"
+
+namespace fab::test {
+namespace {
+
+TEST(MainWindowNames, TitleAndScreenSaverModeComeFromTheExecutableName)
+{
+    struct Case {
+        const char* file;
+        const char* title;
+        bool screenSaver;
+    };
+    const Case cases[] = {
+        {"/usr/bin/browser", "browser", false},
+        {"/opt/My Browser.exe", "My Browser", false},
+        {"/opt/my.browser.v2.bin", "my.browser.v2", false},
+        {"/opt/Saver.scr", "Saver", true},
+        {"/opt/Saver.ScR", "Saver", true},
+        {"/opt/Saver.scr.bak", "Saver.scr", false},
+        {"/opt.SCR/plain", "plain", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TitleFromExecutable(c.file), c.title) << c.file;
+        EXPECT_EQ(IsScreenSaverName(c.file), c.screenSaver) << c.file;
+    }
+}
+
+TEST(MainWindowNames, OnlyLowerCasePreviewAndConfigureEndAScreenSaver)
+{
+    EXPECT_TRUE(EndsScreenSaver({"/p"}));
+    EXPECT_TRUE(EndsScreenSaver({"/c:42"}));
+    EXPECT_FALSE(EndsScreenSaver({"/P"}));
+    EXPECT_FALSE(EndsScreenSaver({"/C"}));
+    EXPECT_FALSE(EndsScreenSaver({"/s"}));
+    EXPECT_FALSE(EndsScreenSaver({}));
+}
+
+TEST(MainWindowNames, TheLastUserAgentLineWinsWhereverItStands)
+{
+    EXPECT_EQ(FindUserAgent({"UserAgent=first", "x", "Object=Web", "UserAgent=second", "end"}), "second");
+    EXPECT_EQ(FindUserAgent({"Object=Web", "end"}), std::nullopt);
+}
+
+class MainWindowTest : public MainWindowFixture { };
+
+TEST_F(MainWindowTest, PreScanGivesTheFirstWindowItsUserAgent)
+{
+    // Only the first window of a process is scanned; later ones keep the browser's own.
+    const int before = TWXMainWindow::InstanceCount;
+    auto& main = Make({"UserAgent=one", "Object=Web", "UserAgent=Wyv Test Agent", "end"});
+    if (before == 0)
+        EXPECT_EQ(main.Web().UserAgent(), "Wyv Test Agent");
+    else
+        EXPECT_NE(main.Web().UserAgent(), "Wyv Test Agent");
+    EXPECT_EQ(TWXMainWindow::InstanceCount, before + 1);
+    EXPECT_EQ(main.MainWeb->UserAgent, "Wyv Test Agent");
+}
+
+TEST_F(MainWindowTest, EveryShowRunsTheWholeShowHandlerAgain)
+{
+    m_dir.write("Sounds/start.wav", "RIFF");
+    auto& main = Make({"Object=MainDialog", "Width=300", "Height=200", "StartSound=Sounds\\START.wav",
+                       "ExitSound=<NoSound>", "end", "Object=Web", "Startpage=" + m_server.Url("/start.html"),
+                       "end"});
+    EXPECT_STREQ(gtk_window_get_title(main.Window()), "Test Browser");
+    ShowAndWaitFor("/start.html");
+    EXPECT_EQ(main.Width(), 300);
+    EXPECT_EQ(main.Height(), 200);
+    EXPECT_FALSE(gtk_window_get_decorated(main.Window()));
+    EXPECT_FALSE(main.InitialNavigation);
+    gtk_widget_hide(GTK_WIDGET(main.Window()));
+    main.SetSize(500, 400);
+    ShowAndWaitFor("/start.html");
+    EXPECT_TRUE(SpinUntil([&] { return main.Width() == 300; }, 3000)) << "the design size again";
+    ASSERT_EQ(m_sounds.size(), 2u);
+    EXPECT_EQ(m_sounds[0].first, m_dir.path().string() + "/Sounds/start.wav");
+    EXPECT_FALSE(m_sounds[0].second) << "the start sound plays asynchronously";
+}
+
+TEST_F(MainWindowTest, CommandLineAddressWinsAndABlankStartPageGoesHome)
+{
+    auto& main = Make({"Object=Web", "Startpage=  ", "end"}, {m_server.Url("/second.html")});
+    ShowAndWaitFor("/second.html");
+    EXPECT_EQ(main.Web().LocationURL(), m_server.Url("/second.html"));
+
+    auto& blank = Make({"Object=Web", "Startpage=  ", "end"});
+    blank.Show();
+    EXPECT_TRUE(SpinUntil([&] { return blank.Web().LocationURL() == "about:blank"; }, 10000));
+}
+
+TEST_F(MainWindowTest, ClosingPlaysTheExitSoundToItsEndAndEndsTheApplication)
+{
+    m_dir.write("bye.wav", "RIFF");
+    auto& main = Make({"Object=MainDialog", "ExitSound=bye.wav", "end"});
+    main.Show();
+    main.Close();
+    ASSERT_EQ(m_sounds.size(), 1u);
+    EXPECT_EQ(m_sounds[0], std::make_pair(m_dir.path().string() + "/bye.wav", true));
+    EXPECT_EQ(m_terminations, 1);
+
+    m_sounds.clear();
+    auto& further = Make({"Object=MainDialog", "ExitSound=missing.wav", "end"});
+    further.IsMainForm = false;
+    further.Show();
+    further.Close();
+    EXPECT_TRUE(m_sounds.empty()) << "a sound that exists nowhere is skipped";
+    EXPECT_FALSE(further.IsVisible()) << "a further window only hides";
+    EXPECT_EQ(m_terminations, 1);
+}
+
+TEST_F(MainWindowTest, ThePageClosingItsWindowClosesTheMainWindow)
+{
+    auto& main = Make({"Object=Web", "Startpage=" + m_server.Url("/start.html"), "end"});
+    ShowAndWaitFor("/start.html");
+    main.Web().Navigate("javascript:window.close()");
+    EXPECT_TRUE(SpinUntil([&] { return m_terminations == 1; }, 5000));
+}
+
+}
+}
