@@ -1,0 +1,189 @@
+// The image cache and the skin image: decoding by extension, hits, misses, the fallback,
+// the purge, and the transparency passes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "SkinTestUtils.h"
+#include "platform/ProcessFolders.h"
+#include "skinwin/KUtilities.h"
+#include "support/ScratchDir.h"
+
+namespace fab::test {
+namespace {
+
+constexpr TColor32 Red = 0xFFFF0000u, Green = 0xFF00FF00u, Blue = 0xFF0000FFu, White = 0xFFFFFFFFu;
+
+class MediaListTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_savedBase = BaseDir;
+        BaseDir = (m_dir.path() / "base").string() + "/";
+        std::filesystem::create_directories(BaseDir);
+        m_cache = std::make_unique<KMediaList>(NoImage());
+    }
+    void TearDown() override { BaseDir = m_savedBase; }
+
+    std::filesystem::path Base(const std::string& name) const { return std::filesystem::path(BaseDir) / name; }
+
+    ScratchDir m_dir;
+    std::string m_savedBase;
+    std::unique_ptr<KMediaList> m_cache;
+};
+
+TEST_F(MediaListTest, DecodesEachFormatByItsExtension)
+{
+    const TBitmap32 picture = BitmapFromRows({ "rgb", "bwr" }, { { 'r', Red }, { 'g', Green }, { 'b', Blue }, { 'w', White } });
+    SaveBmp(picture, Base("skin.bmp"));
+    SaveJpeg(TBitmap32(16, 8, Blue), Base("photo.JPG"));
+    m_dir.write("base/tiny.gif", TinyGif());
+
+    const TBitmapRef bmp = m_cache->GetBitmap("skin.bmp");
+    ASSERT_EQ(bmp->Width(), 3);
+    EXPECT_EQ(bmp->Bits(), picture.Bits());
+    const TBitmapRef jpeg = m_cache->GetBitmap("photo.jpg");
+    ASSERT_EQ(jpeg->Width(), 16);
+    EXPECT_EQ(AlphaOf(jpeg->Pixel(3, 3)), 255);
+    EXPECT_LT(std::abs(int(jpeg->Pixel(3, 3) & 0xFF) - 255), 4) << std::hex << jpeg->Pixel(3, 3);
+    const TBitmapRef gif = m_cache->GetBitmap("TINY.GIF");
+    ASSERT_EQ(gif->Width(), 2);
+    EXPECT_EQ(gif->Pixel(0, 0), Red);
+    EXPECT_EQ(gif->Pixel(1, 0), Blue);
+    EXPECT_EQ(m_cache->DecodeCount(), 3);
+}
+
+TEST_F(MediaListTest, FailuresGiveTheFallbackPicture)
+{
+    m_dir.write("base/broken.bmp", "BM this is not a bitmap");
+    m_dir.write("base/broken.jpg", std::string("\xFF\xD8\xFF\xE0 truncated", 14));
+    SaveBmp(TBitmap32(4, 4, Red), Base("right.png"));  // readable, but not a skin format
+    const TBitmapRef fallback = NoImage();
+    ASSERT_EQ(fallback->Width(), 100);
+    ASSERT_EQ(fallback->Height(), 100);
+    EXPECT_EQ(fallback->Pixel(2, 2), White);
+    EXPECT_NE(fallback->Pixel(50, 82), White) << "the dot of the question mark";
+    for (const char* name : { "missing.bmp", "broken.bmp", "broken.jpg", "right.png", "" })
+        EXPECT_EQ(m_cache->GetBitmap(name), fallback) << name;
+    EXPECT_EQ(m_cache->GetBitmap("missing.bmp"), fallback);
+    EXPECT_EQ(m_cache->HitCount(m_cache->IndexOf("missing.bmp")), 1) << "the cached fallback is a hit";
+}
+
+TEST_F(MediaListTest, NamesMatchWithoutCaseAndPathsAreNotNormalised)
+{
+    SaveBmp(TBitmap32(2, 2, Red), Base("Skin.bmp"));
+    const TBitmapRef first = m_cache->GetBitmap("Skin.bmp");
+    EXPECT_EQ(m_cache->GetBitmap("SKIN.BMP"), first);
+    EXPECT_EQ(m_cache->GetBitmap(BaseDir + "Skin.bmp")->Width(), 2);
+    EXPECT_EQ(m_cache->Count(), 2) << "a bare name and a full path are two entries";
+    EXPECT_EQ(m_cache->Name(0), "Skin.bmp");
+    EXPECT_EQ(m_cache->HitCount(0), 1);
+}
+
+TEST_F(MediaListTest, CurrentFolderWinsOverTheBaseFolder)
+{
+    SaveBmp(TBitmap32(2, 2, Red), Base("same.bmp"));
+    SaveBmp(TBitmap32(5, 5, Blue), m_dir.path() / "same.bmp");
+    const std::filesystem::path saved = std::filesystem::current_path();
+    std::filesystem::current_path(m_dir.path());
+    const TBitmapRef image = m_cache->GetBitmap("same.bmp");
+    std::filesystem::current_path(saved);
+    EXPECT_EQ(image->Width(), 5);
+}
+
+TEST_F(MediaListTest, PurgeKeepsEntriesAskedForThreeTimes)
+{
+    SaveBmp(TBitmap32(2, 2, Red), Base("busy.bmp"));
+    SaveBmp(TBitmap32(2, 2, Blue), Base("idle.bmp"));
+    const TBitmapRef held = m_cache->GetBitmap("idle.bmp");
+    for (int i = 0; i < 4; ++i)
+        m_cache->GetBitmap("busy.bmp");
+    m_cache->GetBitmap("idle.bmp");
+    m_cache->Purge();
+    ASSERT_EQ(m_cache->Count(), 1);
+    EXPECT_EQ(m_cache->Name(0), "busy.bmp");
+    EXPECT_EQ(m_cache->HitCount(0), 0);
+    EXPECT_EQ(held->Pixel(0, 0), Blue) << "a purge never frees pixels someone still holds";
+    m_cache->Purge();
+    EXPECT_EQ(m_cache->Count(), 0);
+    m_cache->DeleteEntry(-1);
+    m_cache->DeleteEntry(5);
+}
+
+TEST_F(MediaListTest, FallbackStaysCachedUntilPurged)
+{
+    EXPECT_EQ(m_cache->GetBitmap("later.bmp")->Width(), 100);
+    SaveBmp(TBitmap32(3, 3, Red), Base("later.bmp"));
+    EXPECT_EQ(m_cache->GetBitmap("later.bmp")->Width(), 100);
+    m_cache->Purge();
+    EXPECT_EQ(m_cache->GetBitmap("later.bmp")->Width(), 3);
+}
+
+class GraphicTest : public MediaListTest {
+protected:
+    void SetUp() override
+    {
+        MediaListTest::SetUp();
+        graphic.OnChange = [this] { ++changes; };
+    }
+    void TearDown() override
+    {
+        MediaList().Purge();
+        MediaList().Purge();
+        MediaListTest::TearDown();
+    }
+    KGraphic graphic;
+    int changes = 0;
+};
+
+TEST_F(GraphicTest, WithoutFileNameTheImageIsUntouched)
+{
+    graphic.GetBitmap().DrawMode = TDrawMode::dmBlend;
+    EXPECT_TRUE(graphic.GetBitmap().Empty());
+    EXPECT_EQ(graphic.GetBitmap().DrawMode, TDrawMode::dmBlend);
+    graphic.SetFileName("");
+    EXPECT_EQ(changes, 0);
+}
+
+TEST_F(GraphicTest, SettersReportEveryChangeOnce)
+{
+    SaveBmp(TBitmap32(2, 2, Red), Base("a.bmp"));
+    graphic.SetFileName(BaseDir + "a.bmp");
+    graphic.SetFileName(BaseDir + "a.bmp");
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(graphic.GetBitmap().Pixel(0, 0), Red);
+    EXPECT_EQ(graphic.Pending(), 0);
+    graphic.SetFileName(BaseDir + "A.BMP");
+    EXPECT_EQ(changes, 2) << "a name that differs in case is a change";
+    EXPECT_EQ(graphic.Pending(), KGraphic::PendingReload | KGraphic::PendingTransparency);
+    graphic.GetBitmap();
+    EXPECT_EQ(MediaList().HitCount(MediaList().IndexOf(BaseDir + "a.bmp")), 1) << "the reload finds the same entry";
+    graphic.SetNineSlice(true);
+    EXPECT_EQ(graphic.Pending(), 0) << "the nine-slice flag marks no work";
+    graphic.SetTransparentColor(0x0000FF);
+    EXPECT_EQ(changes, 4);
+    EXPECT_EQ(graphic.Pending(), 0) << "a colour outside mode 4 marks no work";
+}
+
+TEST_F(GraphicTest, TransparencyPasses)
+{
+    TBitmap32 source = BitmapFromRows({ "rg", "bw" }, { { 'r', Red }, { 'g', Green }, { 'b', Blue }, { 'w', White } });
+    SaveBmp(source, Base("keys.bmp"));
+    graphic.SetFileName(BaseDir + "keys.bmp");
+    struct Case { uint8_t mode; TColor color; std::vector<TColor32> expected; };
+    const Case cases[] = {
+        { 0, 0, { Red, Green, Blue, White } },
+        { 4, 0x0000FF, { 0x00FF0000u, Green, Blue, White } },         // the key red keeps its colour
+        { 4, 0x123456, { Red, Green, Blue, White } },                 // a key no pixel has
+        { 4, clWindow, { Red, Green, Blue, 0x00FFFFFFu } },           // a system colour: white
+        { 3, 0, { Red, Green, 0x0000FF00u, White } },                 // key of the bottom-left pixel
+        { 1, 0, { 0x3CFF0000u, 0xAD00FF00u, 0x140000FFu, White } },  // alpha from intensity
+    };
+    for (const Case& c : cases) {
+        graphic.SetTransparencyMode(c.mode);
+        graphic.SetTransparentColor(c.color);
+        EXPECT_EQ(graphic.GetBitmap().Bits(), c.expected) << "mode " << int(c.mode) << " colour " << c.color;
+    }
+}
+
+}
+}
