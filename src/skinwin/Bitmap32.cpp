@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/GObjectPtr.h"
 
@@ -34,6 +35,23 @@ TBitmap32& TBitmap32::operator=(const TBitmap32& other)
 {
     if (this != &other)
         CopyImage(other);
+    return *this;
+}
+
+TBitmap32::TBitmap32(TBitmap32&& other) noexcept
+{
+    *this = std::move(other);
+}
+
+TBitmap32& TBitmap32::operator=(TBitmap32&& other) noexcept
+{
+    if (this != &other) {
+        m_width = std::exchange(other.m_width, 0);
+        m_height = std::exchange(other.m_height, 0);
+        m_bits = std::move(other.m_bits);
+        other.m_bits.clear();
+        DrawMode = other.DrawMode;
+    }
     return *this;
 }
 

@@ -25,11 +25,12 @@ class TBitmap32 {
 public:
     TBitmap32() = default;
     TBitmap32(int32_t width, int32_t height, TColor32 fill = 0);
-    // Copies take the image and its settings, never the owner's handlers.
+    // Copies and moves take the image and its settings, never the owner's handlers, and
+    // raise nothing: an owner that must hear of a new image uses Assign.
     TBitmap32(const TBitmap32& other);
     TBitmap32& operator=(const TBitmap32& other);
-    TBitmap32(TBitmap32&&) = delete;
-    TBitmap32& operator=(TBitmap32&&) = delete;
+    TBitmap32(TBitmap32&& other) noexcept;
+    TBitmap32& operator=(TBitmap32&& other) noexcept;
 
     int32_t Width() const { return m_width; }
     int32_t Height() const { return m_height; }

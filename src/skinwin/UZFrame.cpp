@@ -14,7 +14,6 @@ TZFrame::TZFrame()
                                  GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK);
     g_signal_connect(w, "draw", G_CALLBACK(on_area_draw), this);
     g_signal_connect(w, "size-allocate", G_CALLBACK(on_area_size_allocate), this);
-    g_signal_connect(w, "realize", G_CALLBACK(on_area_realize), this);
     g_signal_connect(w, "button-press-event", G_CALLBACK(on_area_button_press_event), this);
     g_signal_connect(w, "button-release-event", G_CALLBACK(on_area_button_release_event), this);
     g_signal_connect(w, "motion-notify-event", G_CALLBACK(on_area_motion_notify_event), this);
@@ -43,6 +42,8 @@ void TZFrame::SetParent(GtkWidget* container)
         return;
     if (GTK_IS_FIXED(container))
         gtk_fixed_put(GTK_FIXED(container), w, Left(), Top());
+    else if (GTK_IS_LAYOUT(container))
+        gtk_layout_put(GTK_LAYOUT(container), w, Left(), Top());
     else
         gtk_container_add(GTK_CONTAINER(container), w);
 }
@@ -77,6 +78,7 @@ void TZFrame::BringToFront()
 
 void TZFrame::SetWindowRegion(const cairo_region_t* region)
 {
+    m_region.reset(region ? cairo_region_copy(region) : nullptr);
     SetWidgetRegion(m_area.get(), region);
 }
 
@@ -89,8 +91,11 @@ void TZFrame::NativeSetBounds(int32_t left, int32_t top, int32_t width, int32_t 
 {
     GtkWidget* w = m_area.get();
     gtk_widget_set_size_request(w, width, height);
-    if (GtkWidget* parent = gtk_widget_get_parent(w); parent && GTK_IS_FIXED(parent))
+    GtkWidget* parent = gtk_widget_get_parent(w);
+    if (parent && GTK_IS_FIXED(parent))
         gtk_fixed_move(GTK_FIXED(parent), w, left, top);
+    else if (parent && GTK_IS_LAYOUT(parent))
+        gtk_layout_move(GTK_LAYOUT(parent), w, left, top);
 }
 
 void TZFrame::NativeSetCursor(const std::string& name)
@@ -100,7 +105,14 @@ void TZFrame::NativeSetCursor(const std::string& name)
 
 gboolean TZFrame::on_area_draw(GtkWidget*, cairo_t* cr, gpointer self)
 {
-    Guarded([&] { static_cast<TZFrame*>(self)->PaintWindow(cr); });
+    Guarded([&] {
+        auto* frame = static_cast<TZFrame*>(self);
+        if (frame->m_region) {
+            gdk_cairo_region(cr, frame->m_region.get());
+            cairo_clip(cr);
+        }
+        frame->PaintWindow(cr);
+    });
     return TRUE;
 }
 
@@ -110,12 +122,6 @@ void TZFrame::on_area_size_allocate(GtkWidget*, GdkRectangle* allocation, gpoint
         auto* frame = static_cast<TZFrame*>(self);
         frame->NativeSized(frame->Left(), frame->Top(), allocation->width, allocation->height);
     });
-}
-
-void TZFrame::on_area_realize(GtkWidget* widget, gpointer)
-{
-    // Buttons sit over other controls; their own window keeps their place in the stacking.
-    Guarded([&] { gdk_window_ensure_native(gtk_widget_get_window(widget)); });
 }
 
 gboolean TZFrame::on_area_button_press_event(GtkWidget*, GdkEventButton* event, gpointer self)

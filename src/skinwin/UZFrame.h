@@ -14,7 +14,8 @@ public:
     ~TZFrame() override;
 
     GtkWidget* Widget() const { return m_area.get(); }
-    // Puts the frame on a container (a form's Client()) at its left and top.
+    // Puts the frame on a container (a form's Client(), or any GtkFixed or GtkLayout) at its
+    // left and top.
     void SetParent(GtkWidget* container);
     GtkWidget* Parent() const { return gtk_widget_get_parent(m_area.get()); }
 
@@ -24,7 +25,7 @@ public:
     bool Enabled() const { return m_enabled; }
     // Brings the frame's window in front of its siblings.
     void BringToFront();
-    // Sets the frame's region; null removes it. Kept until the frame has its window.
+    // Sets the frame's region; null removes it. GTK keeps it until the frame has its window.
     void SetWindowRegion(const cairo_region_t* region);
 
 protected:
@@ -36,7 +37,6 @@ protected:
 private:
     static gboolean on_area_draw(GtkWidget*, cairo_t* cr, gpointer self);
     static void on_area_size_allocate(GtkWidget*, GdkRectangle* allocation, gpointer self);
-    static void on_area_realize(GtkWidget*, gpointer self);
     static gboolean on_area_button_press_event(GtkWidget*, GdkEventButton* event, gpointer self);
     static gboolean on_area_button_release_event(GtkWidget*, GdkEventButton* event, gpointer self);
     static gboolean on_area_motion_notify_event(GtkWidget*, GdkEventMotion* event, gpointer self);
@@ -44,6 +44,9 @@ private:
     GdkWindow* NativeWindow() const { return gtk_widget_get_window(m_area.get()); }
 
     GObjectPtr<GtkWidget> m_area;
+    // The region last set; null when there is none. GTK does not clip a child window's
+    // drawing to its shape, so the frame clips its own painting.
+    CairoRegionPtr m_region;
     bool m_enabled = true;
 };
 

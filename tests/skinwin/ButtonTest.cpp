@@ -1,0 +1,190 @@
+// The image button: its name counter, its flags and pictures, and real pointer input.
+#include <gtest/gtest.h>
+
+#include "SkinTestUtils.h"
+#include "platform/ProcessFolders.h"
+#include "skinwin/UWyvForm.h"
+#include "skinwin/UWyvFrame.h"
+#include "support/GtkTestUtils.h"
+#include "support/ScratchDir.h"
+
+namespace fab::test {
+namespace {
+
+constexpr TColor32 Red = 0xFFFF0000u, Green = 0xFF00FF00u, Blue = 0xFF0000FFu, Grey = 0xFF808080u;
+
+class ButtonTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(EnsureGtk());
+        m_savedBase = BaseDir;
+        BaseDir = m_dir.path().string() + "/";
+        SaveBmp(TBitmap32(40, 20, Red), m_dir.path() / "normal.bmp");
+        SaveBmp(TBitmap32(40, 20, Green), m_dir.path() / "over.bmp");
+        SaveBmp(TBitmap32(50, 24, Blue), m_dir.path() / "pressed.bmp");
+        SaveBmp(TBitmap32(40, 20, Grey), m_dir.path() / "disabled.bmp");
+        button = std::make_unique<TWyvButton>();
+        button->ImageNormal = "normal.bmp";
+        button->ImageOver = "over.bmp";
+        button->ImagePressed = "pressed.bmp";
+        button->ImageDisabled = "disabled.bmp";
+        button->OnClick = [this] { ++clicks; };
+    }
+    void TearDown() override
+    {
+        button.reset();
+        BaseDir = m_savedBase;
+        MediaList().Purge();
+        MediaList().Purge();
+    }
+    std::string Showing() const
+    {
+        const std::string& file = button->Graphic->FileName();
+        return file.substr(file.find_last_of('/') + 1);
+    }
+
+    ScratchDir m_dir;
+    std::string m_savedBase;
+    std::unique_ptr<TWyvButton> button;
+    int clicks = 0;
+};
+
+TEST(ButtonName, RunsOnAcrossTheProcess)
+{
+    ASSERT_TRUE(EnsureGtk());
+    const std::string first = NewComponentName();
+    ASSERT_EQ(first.rfind("Wyvrax", 0), 0u);
+    const int n = std::stoi(first.substr(6));
+    EXPECT_EQ(NewComponentName(), "Wyvrax" + std::to_string(n + 1));
+    TWyvButton a, b;
+    EXPECT_EQ(a.Name, "Wyvrax" + std::to_string(n + 2));
+    EXPECT_EQ(b.Name, "Wyvrax" + std::to_string(n + 3));
+}
+
+TEST_F(ButtonTest, TransitionsThroughThePictures)
+{
+    button->SetBounds(7, 9, 1, 1);
+    button->SetEnabled(true);
+    EXPECT_EQ(Showing(), "normal.bmp");
+    EXPECT_EQ(button->Graphic->FileName(), BaseDir + "normal.bmp") << "taken from the base folder";
+    EXPECT_EQ(std::make_pair(button->Width(), button->Height()), std::make_pair(40, 20));
+
+    struct Step { const char* what; std::function<void()> act; const char* picture; int clicks; };
+    TZSurface& surface = *button;
+    const Step steps[] = {
+        { "enter", [&] { surface.MouseEnter(); }, "over.bmp", 0 },
+        { "press", [&] { surface.MouseDown(TMouseButton::mbLeft, 0, 5, 5); }, "pressed.bmp", 0 },
+        { "release inside", [&] { surface.MouseUp(TMouseButton::mbLeft, 0, 5, 5); }, "over.bmp", 1 },
+        { "press again", [&] { surface.MouseDown(TMouseButton::mbLeft, 0, 5, 5); }, "pressed.bmp", 1 },
+        { "leave holding", [&] { surface.MouseLeave(); }, "pressed.bmp", 1 },
+        { "release outside", [&] { surface.MouseUp(TMouseButton::mbLeft, 0, 60, 5); }, "normal.bmp", 1 },
+        { "enter", [&] { surface.MouseEnter(); }, "over.bmp", 1 },
+        { "right press", [&] { surface.MouseDown(TMouseButton::mbRight, 0, 1, 1); }, "pressed.bmp", 1 },
+        { "leave with right", [&] { surface.MouseLeave(); }, "normal.bmp", 1 },
+        { "right release outside", [&] { surface.MouseUp(TMouseButton::mbRight, 0, 60, 5); }, "normal.bmp", 1 },
+        { "enter", [&] { surface.MouseEnter(); }, "over.bmp", 1 },
+        { "release at right edge", [&] { surface.MouseUp(TMouseButton::mbLeft, 0, 40, 0); }, "normal.bmp", 1 },
+    };
+    for (const Step& s : steps) {
+        s.act();
+        EXPECT_EQ(Showing(), s.picture) << s.what;
+        EXPECT_EQ(clicks, s.clicks) << s.what;
+    }
+    EXPECT_EQ(std::make_pair(button->Left(), button->Top()), std::make_pair(7, 9)) << "resizing keeps the place";
+}
+
+TEST_F(ButtonTest, PressedPictureResizesTheButton)
+{
+    button->SetEnabled(true);
+    button->BDown(TMouseButton::mbLeft, 0, 1, 1, nullptr);
+    EXPECT_EQ(std::make_pair(button->Width(), button->Height()), std::make_pair(50, 24));
+    EXPECT_EQ(button->Bitmap.Width(), 50);
+}
+
+TEST_F(ButtonTest, DisabledIgnoresTheMouse)
+{
+    button->SetEnabled(false);
+    EXPECT_EQ(Showing(), "disabled.bmp");
+    button->MouseEnter();
+    button->MouseDown(TMouseButton::mbLeft, 0, 1, 1);
+    button->MouseUp(TMouseButton::mbLeft, 0, 1, 1);
+    EXPECT_EQ(Showing(), "disabled.bmp");
+    EXPECT_EQ(clicks, 0);
+    button->MouseEnter();
+    button->SetEnabled(true);
+    EXPECT_EQ(Showing(), "normal.bmp") << "enabling shows Normal even under the pointer";
+}
+
+TEST_F(ButtonTest, SameFileCausesNoReloadAndEmptyNameKeepsThePicture)
+{
+    button->ImageOver = "normal.bmp";
+    button->ImagePressed.clear();
+    button->SetEnabled(true);
+    int changes = 0;
+    button->Graphic->OnChange = [&] { ++changes; };
+    button->BEnter();
+    button->BDown(TMouseButton::mbLeft, 0, 1, 1, nullptr);
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(Showing(), "normal.bmp");
+}
+
+TEST_F(ButtonTest, MissingPictureShowsTheFallbackSize)
+{
+    button->ImageNormal = "nothing-here.bmp";
+    button->SetEnabled(true);
+    EXPECT_EQ(std::make_pair(button->Width(), button->Height()), std::make_pair(100, 100));
+}
+
+TEST_F(ButtonTest, FollowsRealPointerEvents)
+{
+    TWyvForm form;
+    form.SetBounds(500, 400, 200, 120);
+    button->SetBounds(30, 40, 1, 1);
+    button->SetParent(GTK_WIDGET(form.Client()));
+    button->SetEnabled(true);
+    button->Show();
+    form.Show();
+    WaitMapped(form.Widget());
+    auto screenPixel = [] {
+        SpinFor(50);
+        return GrabScreen(500 + 35, 400 + 45, 1, 1).Pixel(0, 0);
+    };
+    ASSERT_EQ(screenPixel(), Red);
+
+    PointerMove(500 + 35, 400 + 45);
+    SpinUntil([&] { return Showing() == "over.bmp"; }, 1000);
+    EXPECT_EQ(Showing(), "over.bmp");
+    EXPECT_EQ(screenPixel(), Green);
+    PointerButton(1, true);
+    SpinUntil([&] { return Showing() == "pressed.bmp"; }, 1000);
+    EXPECT_EQ(Showing(), "pressed.bmp");
+    EXPECT_EQ(button->Width(), 50);
+    EXPECT_EQ(screenPixel(), Blue);
+    PointerButton(1, false);
+    SpinUntil([&] { return clicks == 1; }, 1000);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(Showing(), "over.bmp");
+
+    // Pressed, dragged off and released outside: no click.
+    PointerButton(1, true);
+    PointerMove(500 + 150, 400 + 100);
+    EXPECT_EQ(Showing(), "pressed.bmp");
+    PointerButton(1, false);
+    SpinUntil([&] { return Showing() == "normal.bmp"; }, 1000);
+    EXPECT_EQ(Showing(), "normal.bmp");
+    EXPECT_EQ(clicks, 1);
+    EXPECT_FALSE(button->MouseCaptured());
+
+    // A right press holds the mouse until its own release.
+    PointerMove(500 + 35, 400 + 45);
+    PointerButton(3, true);
+    EXPECT_TRUE(button->MouseCaptured());
+    PointerButton(3, false);
+    EXPECT_FALSE(button->MouseCaptured());
+    EXPECT_EQ(clicks, 1);
+    PointerMove(0, 0);
+}
+
+}
+}

@@ -1,0 +1,156 @@
+// Skinned windows on a real X server: the shape the server holds, and what the screen shows.
+#include <gtest/gtest.h>
+
+#include "SkinTestUtils.h"
+#include "platform/ProcessFolders.h"
+#include "skinwin/UWyvForm.h"
+#include "skinwin/UWyvFrame.h"
+#include "support/GtkTestUtils.h"
+#include "support/ScratchDir.h"
+
+namespace fab::test {
+namespace {
+
+constexpr TColor32 Key = 0xFFFF00FFu;  // magenta, the skin's transparent colour
+constexpr TColor Magenta = 0xFF00FF;
+
+// A 120 x 80 skin: a blue disc on a magenta field with a yellow bar across it.
+TBitmap32 DiscSkin()
+{
+    TBitmap32 skin(120, 80, Key);
+    for (int32_t y = 0; y < 80; ++y)
+        for (int32_t x = 0; x < 120; ++x) {
+            const int dx = x - 60, dy = y - 40;
+            if (dx * dx + dy * dy < 38 * 38)
+                skin.SetPixel(x, y, 0xFF2040C0u);
+        }
+    skin.FillRect({ 10, 36, 110, 44 }, 0xFFFFD000u);
+    return skin;
+}
+
+class SkinWindowTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(EnsureGtk());
+        m_savedBase = BaseDir;
+        BaseDir = m_dir.path().string() + "/";
+        SaveBmp(DiscSkin(), m_dir.path() / "Disc.bmp");
+    }
+    void TearDown() override
+    {
+        BaseDir = m_savedBase;
+        MediaList().Purge();
+        MediaList().Purge();
+    }
+    // What a state does to a window: colour key, threshold 100, shape 4.
+    static void ApplySkinState(TWyvForm& form)
+    {
+        form.Graphic->SetTransparencyMode(4);
+        form.Graphic->SetTransparentColor(Magenta);
+        form.SetAlphaThreshold(100);
+        form.SetShape(4);
+    }
+
+    ScratchDir m_dir;
+    std::string m_savedBase;
+};
+
+TEST_F(SkinWindowTest, ShapeOfAWindowOnScreenFollowsItsSkinAtOnce)
+{
+    const TBitmap32 background = GrabScreen(40, 50, 120, 80);
+    TWyvForm form;
+    form.SetBounds(40, 50, 120, 80);
+    form.Graphic->SetFileName(BaseDir + "Disc.bmp");
+    form.Show();
+    WaitMapped(form.Widget());
+    ASSERT_EQ(ServerShape(form.Widget()), (std::vector<TRect> { { 0, 0, 120, 80 } })) << "shape 0 is the rectangle";
+
+    ApplySkinState(form);
+    const CairoRegionPtr expected = RegionFromAlpha(form.Bitmap, 100);
+    // No resize and no main loop turn: the server already holds the new shape.
+    EXPECT_TRUE(SameArea(ServerShape(form.Widget()), expected.get()));
+
+    SpinFor(150);
+    gdk_display_sync(gtk_widget_get_display(form.Widget()));
+    const TBitmap32 shot = GrabScreen(40, 50, 120, 80);
+    SavePng(shot, std::filesystem::path(testing::TempDir()) / "skinwin-disc.png");
+    const TBitmap32 skin = DiscSkin();
+    int mismatches = 0;
+    for (int32_t y = 0; y < 80; ++y)
+        for (int32_t x = 0; x < 120; ++x) {
+            const bool inside = cairo_region_contains_point(expected.get(), x, y);
+            const TColor32 want = inside ? skin.Pixel(x, y) : background.Pixel(x, y);
+            mismatches += shot.Pixel(x, y) != want;
+        }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(shot.Pixel(60, 40), 0xFFFFD000u);
+    EXPECT_EQ(shot.Pixel(1, 1), background.Pixel(1, 1));
+}
+
+TEST_F(SkinWindowTest, ResizeRecomposesAndReshapes)
+{
+    TWyvForm form;
+    form.SetBounds(200, 50, 120, 80);
+    form.Graphic->SetFileName(BaseDir + "Disc.bmp");
+    ApplySkinState(form);
+    form.Show();
+    WaitMapped(form.Widget());
+    form.SetBounds(200, 50, 240, 160);
+    ASSERT_EQ(form.Bitmap.Width(), 240) << "shape 4 stretches the skin over the window";
+    const CairoRegionPtr expected = RegionFromAlpha(form.Bitmap, 100);
+    EXPECT_TRUE(cairo_region_contains_point(expected.get(), 120, 80));
+    EXPECT_FALSE(cairo_region_contains_point(expected.get(), 2, 2));
+    SpinUntil([&] { return SameArea(ServerShape(form.Widget()), expected.get()); }, 2000);
+    EXPECT_TRUE(SameArea(ServerShape(form.Widget()), expected.get()));
+}
+
+TEST_F(SkinWindowTest, RegionRulesOfTheForm)
+{
+    TWyvForm form;
+    form.SetBounds(0, 0, 120, 80);
+    EXPECT_EQ(form.Bitmap.Width(), 0) << "nothing is composed without a file";
+    form.SetShape(4);
+    form.SetBounds(0, 0, 130, 90);
+    EXPECT_TRUE(form.Bitmap.Empty()) << "shape 4 without a file keeps its region and image";
+
+    form.SetShape(0);
+    form.Graphic->SetFileName(BaseDir + "Disc.bmp");
+    EXPECT_EQ(form.Bitmap.Width(), 120) << "below shape 4 the image keeps its own size";
+    EXPECT_EQ(form.ScaleMode(), TScaleMode::smStretch);
+    form.Graphic->SetNineSlice(true);
+    EXPECT_EQ(form.ScaleMode(), TScaleMode::smNormal);
+    EXPECT_EQ(form.Bitmap.Width(), 130) << "nine-slice composes to the window's size";
+
+    int renders = 0;
+    form.OnChange = [&] { ++renders; };
+    form.SetShape(0);
+    EXPECT_EQ(renders, 1) << "one composition, one change";
+    form.SetAlphaThreshold(100);
+    EXPECT_EQ(form.AlphaThreshold(), 100);
+}
+
+TEST_F(SkinWindowTest, FrameWithoutParentKeepsItsRegionUntilShown)
+{
+    TWyvForm form;
+    form.SetBounds(300, 300, 200, 120);
+    TWyvFrame frame;
+    frame.SetBounds(10, 10, 120, 80);
+    frame.Graphic->SetTransparencyMode(4);
+    frame.Graphic->SetTransparentColor(Magenta);
+    frame.Graphic->SetFileName(BaseDir + "Disc.bmp");
+    frame.SetAlphaThreshold(100);
+    frame.SetShape(4);
+    EXPECT_EQ(frame.Bitmap.Width(), 120) << "a frame always fills its size";
+    frame.SetParent(GTK_WIDGET(form.Client()));
+    frame.Show();
+    form.Show();
+    WaitMapped(form.Widget());
+    const TBitmap32 shot = GrabScreen(300, 300, 200, 120);
+    SavePng(shot, std::filesystem::path(testing::TempDir()) / "skinwin-frame.png");
+    EXPECT_EQ(shot.Pixel(10 + 60, 10 + 40), 0xFFFFD000u);
+    EXPECT_EQ(shot.Pixel(11, 11), Color32(clBtnFace)) << "the form shows through outside the frame's shape";
+}
+
+}
+}
