@@ -1,6 +1,7 @@
 #include "engine/MainWindow.h"
 
 #include "engine/Elements.h"
+#include "engine/GlobalVars.h"
 #include "platform/Favorites.h"
 #include "platform/FileResolver.h"
 #include "platform/ProcessFolders.h"
@@ -9,7 +10,7 @@
 #include "platform/SystemDialogs.h"
 #include "platform/WebKitBrowser.h"
 #include "platform/WebBrowser.h"
-
+#include "skinwin/KUtilities.h"
 
 #include <algorithm>
 #include <cctype>
@@ -37,16 +38,28 @@ std::string FileNameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The file a sound name stands for: as written, else in the base folder; empty for none.
-std::string SoundFile(const std::string& name)
+// Plays a sound named as written, else found in the base folder, where the wave name then
+// takes the folder; "<NoSound>" and a sound found nowhere are skipped.
+void PlayNamedWave(TPlayerWave& wave)
 {
+    const std::string name = wave.WaveName;
     if (name == NoSound || name.empty())
-        return {};
-    if (FileExistsResolved(name))
-        return ResolveFile(name);
-    if (FileExistsResolved(BaseDir + name))
-        return ResolveFile(BaseDir + name);
-    return {};
+        return;
+    if (FileExistsResolved(name)) {
+        wave.Play();
+    } else if (FileExistsResolved(BaseDir + name)) {
+        wave.WaveName = BaseDir + name;
+        wave.Play();
+    }
+}
+
+template<typename F>
+void Guarded(F&& handler)
+{
+    try {
+        handler();
+    } catch (...) {
+    }
 }
 
 }
@@ -103,6 +116,18 @@ TWXMainWindow::TWXMainWindow(TMainWindowOptions options)
                                   : std::make_unique<WebKitBrowser>(m_settings.get());
     m_favorites = std::make_unique<TFavoritesPane>();
     m_favorites->Browser = m_web.get();
+    StartSound.Async = true;
+    EndSound.Async = false;
+    try {
+        Construct();
+    } catch (...) {
+        Teardown();
+        throw;
+    }
+}
+
+void TWXMainWindow::Construct()
+{
     BuildWindow();
     // The pre-scan runs while the window is being made, before it counts.
     const std::string title = TitleFromExecutable(m_options.ExecutableName);
@@ -113,7 +138,10 @@ TWXMainWindow::TWXMainWindow(TMainWindowOptions options)
     gtk_window_set_title(Window(), title.c_str());
     ++InstanceCount;
     MainWeb->Browser = m_web.get();
+    // Every image the "Bitmaps" block names is decoded now, so that states find it cached.
+    Bitmaps->Preload = [](const std::string& fileName) { MediaList().GetBitmap(fileName); };
     WireBrowserEvents();
+    WireSurfaceEvents();
     ConnectWindowSignals();
     LoadProject(BaseDir + "Config.WYV");
     if (MainDialog->AlwaysOnTop)
@@ -122,31 +150,55 @@ TWXMainWindow::TWXMainWindow(TMainWindowOptions options)
 
 TWXMainWindow::~TWXMainWindow()
 {
-    for (gulong handler : m_handlers)
-        g_signal_handler_disconnect(m_window.get(), handler);
+    Teardown();
+}
+
+void TWXMainWindow::Teardown()
+{
     MainWeb->Browser = nullptr;
     m_favorites->Browser = nullptr;
-    // The pane and the browser own their widgets and free them themselves.
-    gtk_container_remove(GTK_CONTAINER(m_webPanel), m_favorites->Widget());
-    gtk_container_remove(GTK_CONTAINER(m_webPanel), m_web->Widget());
-    gtk_widget_destroy(m_window.get());
+    if (!m_form)
+        return;
+    for (gulong handler : m_handlers)
+        g_signal_handler_disconnect(m_form->Widget(), handler);
+    m_handlers.clear();
+    m_form->OnMouseDown = nullptr;
+    m_form->OnResize = nullptr;
+    // The pane and the browser own their widgets and free them themselves, so they leave
+    // the panel before the window destroys what it holds.
+    if (m_webPanel) {
+        gtk_container_remove(GTK_CONTAINER(m_webPanel), m_favorites->Widget());
+        gtk_container_remove(GTK_CONTAINER(m_webPanel), m_web->Widget());
+    }
+    m_form.reset();
 }
 
 void TWXMainWindow::BuildWindow()
 {
-    m_window = GObjectPtr<GtkWidget>::refSink(gtk_window_new(GTK_WINDOW_TOPLEVEL));
-    WindowWidget = m_window.get();
-    gtk_widget_add_events(m_window.get(), GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_STRUCTURE_MASK);
-    // A layout places its children where they are told and asks nothing of the window's
-    // size, so the window takes any size the description gives it.
-    m_client = gtk_layout_new(nullptr, nullptr);
-    gtk_widget_add_events(m_client, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
-    gtk_container_add(GTK_CONTAINER(m_window.get()), m_client);
-    gtk_widget_show(m_client);
+    m_form = std::make_unique<TWyvForm>();
+    WindowWidget = m_form->Widget();
+    m_position = GdkPoint{m_form->Left(), m_form->Top()};
+    gtk_widget_add_events(WindowWidget, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_STRUCTURE_MASK);
+    // The form's client stands inside a layout, which asks nothing of the window's size:
+    // controls beyond the edge are cut off as on a skin, and never keep the window from
+    // taking a smaller size that a state or the description gives it.
+    GtkWidget* client = ClientArea();
+    GObjectPtr<GtkWidget> keep = GObjectPtr<GtkWidget>::ref(client);
+    gtk_container_remove(GTK_CONTAINER(WindowWidget), client);
+    GtkWidget* layout = gtk_layout_new(nullptr, nullptr);
+    gtk_container_add(GTK_CONTAINER(WindowWidget), layout);
+    gtk_layout_put(GTK_LAYOUT(layout), client, 0, 0);
+    gtk_widget_show(layout);
     BuildWebPanel();
-    m_bounds = GdkRectangle{0, 0, 388, 326};
-    gtk_window_set_default_size(Window(), m_bounds.width, m_bounds.height);
-    SetWebPanelBounds(0, 0, m_bounds.width, m_bounds.height);
+    SetWebPanelBounds(0, 0, Width(), Height());
+}
+
+void TWXMainWindow::WireSurfaceEvents()
+{
+    m_form->OnMouseDown = [this](TMouseButton button, TShiftState, int32_t, int32_t, TCustomLayer*) {
+        Guarded([&] { StartMoveItemLayer(button); });
+    };
+    m_form->OnResize = [this] { Guarded([&] { FormResize(); }); };
 }
 
 void TWXMainWindow::BuildWebPanel()
@@ -158,20 +210,18 @@ void TWXMainWindow::BuildWebPanel()
     WebWidget = m_web->Widget();
     gtk_box_pack_start(GTK_BOX(m_webPanel), WebWidget, TRUE, TRUE, 0);
     gtk_widget_show(WebWidget);
-    gtk_layout_put(GTK_LAYOUT(m_client), m_webPanel, 0, 0);
+    gtk_fixed_put(m_form->Client(), m_webPanel, 0, 0);
     gtk_widget_show(m_webPanel);
     SetFavoritesWidths(0, 0);
 }
 
 void TWXMainWindow::ConnectWindowSignals()
 {
-    GtkWidget* window = m_window.get();
+    GtkWidget* window = m_form->Widget();
     m_handlers.push_back(g_signal_connect(window, "show", G_CALLBACK(on_window_show), this));
     m_handlers.push_back(g_signal_connect(window, "delete-event", G_CALLBACK(on_window_delete_event), this));
     m_handlers.push_back(g_signal_connect(window, "configure-event", G_CALLBACK(on_window_configure_event), this));
     m_handlers.push_back(g_signal_connect(window, "event", G_CALLBACK(on_window_event), this));
-    m_handlers.push_back(
-        g_signal_connect(window, "button-press-event", G_CALLBACK(on_window_button_press_event), this));
 }
 
 void TWXMainWindow::PreScanUserAgent()
@@ -183,12 +233,12 @@ void TWXMainWindow::PreScanUserAgent()
 
 void TWXMainWindow::Show()
 {
-    gtk_widget_show(m_window.get());
+    m_form->Show();
 }
 
 bool TWXMainWindow::IsVisible() const
 {
-    return gtk_widget_get_visible(m_window.get());
+    return m_form->Visible();
 }
 
 void TWXMainWindow::Close()
@@ -199,7 +249,7 @@ void TWXMainWindow::Close()
             OnTerminate();
         return;
     }
-    gtk_widget_hide(m_window.get());
+    m_form->Hide();
 }
 
 bool TWXMainWindow::IsScreenSaver() const
@@ -225,15 +275,15 @@ void TWXMainWindow::FormShow()
     }
     gtk_window_set_decorated(Window(), FALSE);
     ApplyZOrder();
-    m_startSound = MainDialog->StartSound;
-    m_endSound = MainDialog->ExitSound;
+    StartSound.WaveName = MainDialog->StartSound;
+    EndSound.WaveName = MainDialog->ExitSound;
     PlayStartSound();
     SetSize(MainDialog->Width, MainDialog->Height);
     SetState(MainDialog->NormalState);
     InitialNavigation = true;
     FirstNavigations();
     InitialNavigation = false;
-    SetSkinNineSlice(true);
+    m_form->Graphic->SetNineSlice(true);
     if (MainDialog->Position == "Maximized")
         Maximize();
 }
@@ -263,23 +313,13 @@ void TWXMainWindow::FirstNavigations()
 
 void TWXMainWindow::PlayStartSound()
 {
-    const std::string file = SoundFile(m_startSound);
-    if (file.empty())
-        return;
-    m_startSound = file;
-    if (m_options.PlaySound)
-        m_options.PlaySound(file, false);
+    PlayNamedWave(StartSound);
 }
 
 void TWXMainWindow::PlayExitSound()
 {
-    // Closing waits until the sound has ended.
-    const std::string file = SoundFile(m_endSound);
-    if (file.empty())
-        return;
-    m_endSound = file;
-    if (m_options.PlaySound)
-        m_options.PlaySound(file, true);
+    // The exit sound is synchronous: closing waits until it has ended.
+    PlayNamedWave(EndSound);
 }
 
 void TWXMainWindow::FormClose()
@@ -314,23 +354,22 @@ void TWXMainWindow::RelayoutPanels()
 
 void TWXMainWindow::SetBounds(int left, int top, int width, int height)
 {
-    gtk_window_move(Window(), left, top);
-    SetSize(width, height);
-    m_bounds.x = left;
-    m_bounds.y = top;
+    // A new size reaches FormResize through the surface's OnResize.
+    m_form->SetBounds(left, top, std::max(width, 1), std::max(height, 1));
+    m_position = GdkPoint{left, top};
     WMMove();
 }
 
 void TWXMainWindow::SetSize(int width, int height)
 {
-    width = std::max(width, 1);
-    height = std::max(height, 1);
-    const bool changed = width != m_bounds.width || height != m_bounds.height;
-    m_bounds.width = width;
-    m_bounds.height = height;
-    gtk_window_resize(Window(), width, height);
-    if (changed)
-        FormResize();
+    if (gtk_widget_get_realized(m_form->Widget())) {
+        // The window stays where the window system put it.
+        gint x = 0, y = 0;
+        gtk_window_get_position(Window(), &x, &y);
+        m_form->SetBounds(x, y, std::max(width, 1), std::max(height, 1));
+        return;
+    }
+    m_form->SetBounds(Left(), Top(), std::max(width, 1), std::max(height, 1));
 }
 
 void TWXMainWindow::SetPositionDefault()
@@ -345,7 +384,7 @@ void TWXMainWindow::SetPositionScreenCenter()
 
 bool TWXMainWindow::WindowManagerMaximizes() const
 {
-    return WindowManagerSupports(m_window.get(), "_NET_WM_STATE_MAXIMIZED_VERT");
+    return WindowManagerSupports(m_form->Widget(), "_NET_WM_STATE_MAXIMIZED_VERT");
 }
 
 bool TWXMainWindow::IsMaximized() const
@@ -376,7 +415,7 @@ void TWXMainWindow::ToggleFallbackMaximize(bool maximize)
     if (maximize == m_maximized)
         return;
     if (maximize) {
-        GdkDisplay* display = gtk_widget_get_display(m_window.get());
+        GdkDisplay* display = gtk_widget_get_display(m_form->Widget());
         GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
         if (!monitor)
             monitor = gdk_display_get_monitor(display, 0);
@@ -384,7 +423,7 @@ void TWXMainWindow::ToggleFallbackMaximize(bool maximize)
             return;
         GdkRectangle area;
         gdk_monitor_get_workarea(monitor, &area);
-        m_normalBounds = m_bounds;
+        m_normalBounds = GdkRectangle{Left(), Top(), Width(), Height()};
         m_maximized = true;
         SetBounds(area.x, area.y, area.width, area.height);
         return;
@@ -416,9 +455,9 @@ std::optional<GdkEventButton> TWXMainWindow::DragEvent() const
     }
     if (!m_lastPress)
         return std::nullopt;
-    GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(m_window.get()));
+    GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(m_form->Widget()));
     GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
-    GdkWindow* root = gdk_screen_get_root_window(gtk_widget_get_screen(m_window.get()));
+    GdkWindow* root = gdk_screen_get_root_window(gtk_widget_get_screen(m_form->Widget()));
     if (!pointer || !root)
         return std::nullopt;
     GdkModifierType mask{};
@@ -446,35 +485,41 @@ void TWXMainWindow::BeginResizeDrag()
 
 void TWXMainWindow::UpdateNow()
 {
-    gtk_widget_queue_draw(m_window.get());
-    gdk_display_flush(gtk_widget_get_display(m_window.get()));
+    gtk_widget_queue_draw(m_form->Widget());
+    gdk_display_flush(gtk_widget_get_display(m_form->Widget()));
 }
 
-void TWXMainWindow::StartMoveItemLayer(GdkEventButton* event)
+void TWXMainWindow::StartMoveItemLayer(TMouseButton button)
 {
-    // Only a press on the window's own surface drags it, never one on a control.
-    const bool onSurface = event->window == gtk_widget_get_window(m_window.get())
-        || event->window == gtk_layout_get_bin_window(GTK_LAYOUT(m_client));
-    if (event->button != GDK_BUTTON_PRIMARY || !onSurface)
+    if (button != TMouseButton::mbLeft)
         return;
-    gtk_window_begin_move_drag(Window(), static_cast<gint>(event->button), static_cast<gint>(event->x_root),
-                               static_cast<gint>(event->y_root), event->time);
+    // Only a press on the skin itself drags the window; one that a control let pass on to
+    // the window keeps its own window and does not.
+    GdkEvent* current = gtk_get_current_event();
+    if (!current)
+        return;
+    const bool onSurface = current->type == GDK_BUTTON_PRESS
+        && (current->button.window == gtk_widget_get_window(m_form->Widget())
+            || current->button.window == gtk_layout_get_bin_window(GTK_LAYOUT(gtk_widget_get_parent(ClientArea()))));
+    gdk_event_free(current);
+    if (onSurface)
+        BeginMoveDrag();
 }
 
 void TWXMainWindow::SetWebPanelBounds(int left, int top, int width, int height)
 {
     m_panel = GdkRectangle{left, top, std::max(width, 0), std::max(height, 0)};
-    m_panelRightMargin = m_bounds.width - (left + m_panel.width);
-    m_panelBottomMargin = m_bounds.height - (top + m_panel.height);
-    gtk_layout_move(GTK_LAYOUT(m_client), m_webPanel, left, top);
+    m_panelRightMargin = Width() - (left + m_panel.width);
+    m_panelBottomMargin = Height() - (top + m_panel.height);
+    gtk_fixed_move(m_form->Client(), m_webPanel, left, top);
     gtk_widget_set_size_request(m_webPanel, m_panel.width, m_panel.height);
 }
 
 void TWXMainWindow::KeepWebPanelAnchored()
 {
     // The panel is anchored to all four sides: it keeps its distances to every edge.
-    const int width = m_bounds.width - m_panel.x - m_panelRightMargin;
-    const int height = m_bounds.height - m_panel.y - m_panelBottomMargin;
+    const int width = Width() - m_panel.x - m_panelRightMargin;
+    const int height = Height() - m_panel.y - m_panelBottomMargin;
     m_panel.width = std::max(width, 0);
     m_panel.height = std::max(height, 0);
     gtk_widget_set_size_request(m_webPanel, m_panel.width, m_panel.height);
@@ -504,26 +549,14 @@ void TWXMainWindow::SetFavoritesWidths(int list, int splitter)
 
 void TWXMainWindow::SetSkinTransparentColor(int32_t color)
 {
-    m_skinTransparentColor = color;
-}
-
-void TWXMainWindow::SetSkinNineSlice(bool on)
-{
-    m_skinNineSlice = on;
+    m_form->Graphic->SetTransparentColor(static_cast<TColor>(color));
 }
 
 std::pair<int, int> TWXMainWindow::SkinImageSize(const std::string& fileName) const
 {
-    // A skin that cannot be read counts with the size of the image cache's fallback picture.
-    constexpr int FallbackSize = 100;
-    std::string file = ResolveFile(fileName);
-    if (!FileExistsResolved(fileName) && FileExistsResolved(BaseDir + fileName))
-        file = ResolveFile(BaseDir + fileName);
-    int width = 0;
-    int height = 0;
-    if (!gdk_pixbuf_get_file_info(file.c_str(), &width, &height) || width <= 0 || height <= 0)
-        return {FallbackSize, FallbackSize};
-    return {width, height};
+    // The cache hands out its fallback picture for a skin it cannot read, and its size counts.
+    const TBitmapRef image = MediaList().GetBitmap(fileName);
+    return {image->Width(), image->Height()};
 }
 
 void TWXMainWindow::ApplyZOrder()
@@ -561,15 +594,13 @@ gboolean TWXMainWindow::on_window_delete_event(GtkWidget*, GdkEvent*, gpointer s
 
 gboolean TWXMainWindow::on_window_configure_event(GtkWidget*, GdkEventConfigure* event, gpointer self)
 {
+    // Resizes reach FormResize through the surface; only moves are told here.
     try {
         auto* window = static_cast<TWXMainWindow*>(self);
-        const bool moved = event->x != window->m_bounds.x || event->y != window->m_bounds.y;
-        const bool resized = event->width != window->m_bounds.width || event->height != window->m_bounds.height;
-        window->m_bounds = GdkRectangle{event->x, event->y, event->width, event->height};
+        const bool moved = event->x != window->m_position.x || event->y != window->m_position.y;
+        window->m_position = GdkPoint{event->x, event->y};
         if (moved)
             window->WMMove();
-        if (resized)
-            window->FormResize();
     } catch (...) {
     }
     return FALSE;
@@ -580,15 +611,6 @@ gboolean TWXMainWindow::on_window_event(GtkWidget*, GdkEvent* event, gpointer se
     try {
         if (event->type == GDK_BUTTON_PRESS)
             static_cast<TWXMainWindow*>(self)->m_lastPress = event->button;
-    } catch (...) {
-    }
-    return FALSE;
-}
-
-gboolean TWXMainWindow::on_window_button_press_event(GtkWidget*, GdkEventButton* event, gpointer self)
-{
-    try {
-        static_cast<TWXMainWindow*>(self)->StartMoveItemLayer(event);
     } catch (...) {
     }
     return FALSE;

@@ -7,6 +7,8 @@
 #include "engine/Elements.h"
 #include "engine/Fabrikor.h"
 #include "platform/GObjectPtr.h"
+#include "skinwin/UWyvForm.h"
+#include "skinwin/WavePlay.h"
 
 #include <gtk/gtk.h>
 
@@ -48,8 +50,6 @@ struct TMainWindowOptions {
     std::function<std::unique_ptr<TWebBrowser>(const TSettingsStore* settings)> MakeBrowser;
     // The open dialog of the command "Open"; the platform's when empty.
     std::function<std::optional<std::string>(GtkWindow* parent)> OpenDialog;
-    // Plays a wave file, waiting for its end when asked to; no sound when empty.
-    std::function<void(const std::string& file, bool wait)> PlaySound;
 };
 
 class TWXMainWindow : public TWXFabrikor {
@@ -78,11 +78,19 @@ public:
     bool IsScreenSaver() const;
     void ShowBackground(int32_t color);
 
+    // The skinned window itself: the parent of image buttons, its skin image `Graphic`
+    // that the Main Dialog's keys and the states set, its shape and region.
+    TWyvForm& Form() const { return *m_form; }
+
+    // The start sound plays asynchronously, the exit sound to its end.
+    TPlayerWave StartSound;
+    TPlayerWave EndSound;
+
     // Window operations of the Main Dialog's keys and commands.
-    int Left() const { return m_bounds.x; }
-    int Top() const { return m_bounds.y; }
-    int Width() const { return m_bounds.width; }
-    int Height() const { return m_bounds.height; }
+    int Left() const { return m_form->Left(); }
+    int Top() const { return m_form->Top(); }
+    int Width() const { return m_form->Width(); }
+    int Height() const { return m_form->Height(); }
     void SetBounds(int left, int top, int width, int height);
     void SetSize(int width, int height);
     // "Default" lets the platform place the window; "Screencenter" centres it when shown.
@@ -101,8 +109,6 @@ public:
     void UpdateNow();
     // The transparent colour of the window's skin image.
     void SetSkinTransparentColor(int32_t color);
-    // Whether the window's skin image is composed by nine slices.
-    void SetSkinNineSlice(bool on);
 
     // The web panel and the favourites pane beside the browser.
     void SetWebPanelBounds(int left, int top, int width, int height);
@@ -117,19 +123,15 @@ public:
 
     // Brings the controls of the stacking order to the front, lowest z value first.
     void ApplyZOrder();
-    // The skin image's settings that the window keeps for its skin.
-    int32_t SkinTransparentColor() const { return m_skinTransparentColor; }
-    bool SkinNineSlice() const { return m_skinNineSlice; }
-    const std::string& StartSoundName() const { return m_startSound; }
-    const std::string& EndSoundName() const { return m_endSound; }
 
     TWebBrowser& Web() const { return *m_web; }
     TDesktop& Desktop() const { return *m_desktop; }
     TFavoritesPane& Favorites() const { return *m_favorites; }
     TSettingsStore& Settings() const { return *m_settings; }
-    GtkWindow* Window() const { return GTK_WINDOW(m_window.get()); }
-    // The container in which the window's controls stand at their own positions.
-    GtkWidget* ClientArea() const { return m_client; }
+    GtkWindow* Window() const { return m_form->Window(); }
+    // The container in which the window's controls stand at their own positions: the
+    // form's client, so that the web panel and the image buttons share one stacking order.
+    GtkWidget* ClientArea() const { return GTK_WIDGET(m_form->Client()); }
     // Runs the open dialog; the chosen file, or nothing.
     std::optional<std::string> RunOpenDialog();
 
@@ -143,6 +145,11 @@ public:
     TBackground* Background = nullptr;
 
 private:
+    // Everything of the constructor after the browser and the pane exist.
+    void Construct();
+    // Frees the window after the browser and the pane have taken their widgets back; runs
+    // also when the constructor fails.
+    void Teardown();
     void BuildWindow();
     void BuildWebPanel();
     void ConnectWindowSignals();
@@ -157,10 +164,12 @@ private:
     void PreScanUserAgent();
     void PlayStartSound();
     void PlayExitSound();
+    void WireSurfaceEvents();
     void FirstNavigations();
     void RelayoutPanels();
     void KeepWebPanelAnchored();
-    void StartMoveItemLayer(GdkEventButton* event);
+    // The drawing surface's OnMouseDown: the left button on the skin itself drags the window.
+    void StartMoveItemLayer(TMouseButton button);
     // The button event a drag starts from: the one being handled, else the last press on
     // the window while its button is still down.
     std::optional<GdkEventButton> DragEvent() const;
@@ -170,7 +179,6 @@ private:
     static void on_window_show(GtkWidget* widget, gpointer self);
     static gboolean on_window_delete_event(GtkWidget* widget, GdkEvent* event, gpointer self);
     static gboolean on_window_configure_event(GtkWidget* widget, GdkEventConfigure* event, gpointer self);
-    static gboolean on_window_button_press_event(GtkWidget* widget, GdkEventButton* event, gpointer self);
     static gboolean on_window_event(GtkWidget* widget, GdkEvent* event, gpointer self);
 
     TMainWindowOptions m_options;
@@ -178,17 +186,12 @@ private:
     std::shared_ptr<TDesktop> m_desktop;
     std::unique_ptr<TWebBrowser> m_web;
     std::unique_ptr<TFavoritesPane> m_favorites;
-    // The wave names of the start and exit sounds.
-    std::string m_startSound;
-    std::string m_endSound;
-    int32_t m_skinTransparentColor = 0;
-    bool m_skinNineSlice = false;
-    GObjectPtr<GtkWidget> m_window;
-    GtkWidget* m_client = nullptr;
+    std::unique_ptr<TWyvForm> m_form;
     GtkWidget* m_webPanel = nullptr;
     GtkWidget* m_splitter = nullptr;
     std::vector<gulong> m_handlers;
-    GdkRectangle m_bounds{0, 0, 0, 0};
+    // Where the window stood at its last move, to tell moves from resizes.
+    GdkPoint m_position{0, 0};
     GdkRectangle m_panel{0, 0, 0, 0};
     // The panel's distances to the right and bottom edges, kept as the window resizes.
     int m_panelRightMargin = 0;

@@ -46,7 +46,6 @@ protected:
         options.Arguments = std::move(arguments);
         options.ExecutableName = executable;
         options.Desktop = m_desktop;
-        options.PlaySound = [this](const std::string& file, bool wait) { m_sounds.emplace_back(file, wait); };
         options.OpenDialog = [this](GtkWindow*) { return m_openChoice; };
         m_main = std::make_unique<TWXMainWindow>(std::move(options));
         m_main->OnTerminate = [this] { ++m_terminations; };
@@ -70,7 +69,6 @@ protected:
     ScratchDir m_dir;
     LocalHttpServer m_server;
     std::shared_ptr<RecordingDesktop> m_desktop = std::make_shared<RecordingDesktop>();
-    std::vector<std::pair<std::string, bool>> m_sounds;
     std::optional<std::string> m_openChoice;
     int m_terminations = 0;
     std::unique_ptr<TWXMainWindow> m_main;

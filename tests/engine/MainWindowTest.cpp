@@ -74,9 +74,8 @@ TEST_F(MainWindowTest, EveryShowRunsTheWholeShowHandlerAgain)
     main.SetSize(500, 400);
     ShowAndWaitFor("/start.html");
     EXPECT_TRUE(SpinUntil([&] { return main.Width() == 300; }, 3000)) << "the design size again";
-    ASSERT_EQ(m_sounds.size(), 2u);
-    EXPECT_EQ(m_sounds[0].first, m_dir.path().string() + "/Sounds/start.wav");
-    EXPECT_FALSE(m_sounds[0].second) << "the start sound plays asynchronously";
+    EXPECT_EQ(main.StartSound.WaveName, BaseDir + "Sounds\\START.wav") << "found in the base folder";
+    EXPECT_TRUE(main.StartSound.Async);
 }
 
 TEST_F(MainWindowTest, CommandLineAddressWinsAndABlankStartPageGoesHome)
@@ -96,16 +95,15 @@ TEST_F(MainWindowTest, ClosingPlaysTheExitSoundToItsEndAndEndsTheApplication)
     auto& main = Make({"Object=MainDialog", "ExitSound=bye.wav", "end"});
     main.Show();
     main.Close();
-    ASSERT_EQ(m_sounds.size(), 1u);
-    EXPECT_EQ(m_sounds[0], std::make_pair(m_dir.path().string() + "/bye.wav", true));
+    EXPECT_EQ(main.EndSound.WaveName, BaseDir + "bye.wav");
+    EXPECT_FALSE(main.EndSound.Async);
     EXPECT_EQ(m_terminations, 1);
 
-    m_sounds.clear();
     auto& further = Make({"Object=MainDialog", "ExitSound=missing.wav", "end"});
     further.IsMainForm = false;
     further.Show();
     further.Close();
-    EXPECT_TRUE(m_sounds.empty()) << "a sound that exists nowhere is skipped";
+    EXPECT_EQ(further.EndSound.WaveName, "missing.wav") << "a sound that exists nowhere is skipped";
     EXPECT_FALSE(further.IsVisible()) << "a further window only hides";
     EXPECT_EQ(m_terminations, 1);
 }
