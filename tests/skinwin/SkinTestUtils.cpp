@@ -121,13 +121,13 @@ TBitmap32 GrabScreen(int32_t x, int32_t y, int32_t width, int32_t height)
     return out;
 }
 
-std::vector<TRect> ServerShape(GtkWidget* toplevel)
+std::vector<TRect> ServerShape(GtkWidget* toplevel, bool input)
 {
     GdkWindow* window = gtk_widget_get_window(toplevel);
     Display* display = GDK_DISPLAY_XDISPLAY(gdk_window_get_display(window));
     XSync(display, False);
     int count = 0, ordering = 0;
-    XRectangle* rects = XShapeGetRectangles(display, GDK_WINDOW_XID(window), ShapeBounding, &count, &ordering);
+    XRectangle* rects = XShapeGetRectangles(display, GDK_WINDOW_XID(window), input ? ShapeInput : ShapeBounding, &count, &ordering);
     std::vector<TRect> out;
     for (int i = 0; i < count; ++i)
         out.push_back({ rects[i].x, rects[i].y, rects[i].x + rects[i].width, rects[i].y + rects[i].height });

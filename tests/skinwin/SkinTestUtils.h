@@ -40,8 +40,8 @@ protected:
 
 // The screen's pixels at that place, as 0xFFRRGGBB.
 TBitmap32 GrabScreen(int32_t x, int32_t y, int32_t width, int32_t height);
-// The bounding shape of a top-level window's X window, as the server holds it.
-std::vector<TRect> ServerShape(GtkWidget* toplevel);
+// The bounding (or input) shape of a top-level window's X window, as the server holds it.
+std::vector<TRect> ServerShape(GtkWidget* toplevel, bool input = false);
 // True when the X rectangles cover exactly the region.
 bool SameArea(const std::vector<TRect>& rects, const cairo_region_t* region);
 // Waits until the window is on screen and drawn.

@@ -70,6 +70,7 @@ TEST_F(SkinWindowTest, ShapeOfAWindowOnScreenFollowsItsSkinAtOnce)
     const CairoRegionPtr expected = RegionFromAlpha(form.Bitmap, 100);
     // No resize and no main loop turn: the server already holds the new shape.
     EXPECT_TRUE(SameArea(ServerShape(form.Widget()), expected.get()));
+    EXPECT_TRUE(SameArea(ServerShape(form.Widget(), true), expected.get())) << "the input shape matches";
 
     SpinFor(150);
     gdk_display_sync(gtk_widget_get_display(form.Widget()));
@@ -150,6 +151,17 @@ TEST_F(SkinWindowTest, FrameWithoutParentKeepsItsRegionUntilShown)
     SavePng(shot, std::filesystem::path(testing::TempDir()) / "skinwin-frame.png");
     EXPECT_EQ(shot.Pixel(10 + 60, 10 + 40), 0xFFFFD000u);
     EXPECT_EQ(shot.Pixel(11, 11), Color32(clBtnFace)) << "the form shows through outside the frame's shape";
+
+    int framePresses = 0, formPresses = 0;
+    frame.OnMouseDown = [&](TMouseButton, TShiftState, int32_t, int32_t, TCustomLayer*) { ++framePresses; };
+    form.OnMouseDown = [&](TMouseButton, TShiftState, int32_t, int32_t, TCustomLayer*) { ++formPresses; };
+    for (const auto& [x, y] : { std::pair { 11, 11 }, std::pair { 70, 50 } }) {
+        PointerMove(300 + x, 300 + y);
+        PointerButton(1, true);
+        PointerButton(1, false);
+    }
+    EXPECT_EQ(framePresses, 1) << "a press outside the frame's shape misses it";
+    EXPECT_EQ(formPresses, 1) << "and reaches the window below";
 }
 
 }
