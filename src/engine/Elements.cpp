@@ -93,41 +93,4 @@ std::string TXLabel::TextValue()
     return {};
 }
 
-TXButton::TXButton(TWXFabrikor& owner)
-    : TXControl(owner)
-{
-    Action = &owner.Own(std::make_unique<TXAction>(owner));
-}
-
-void TXButton::ReadBlock(const TLines& lines, size_t& index, int mode)
-{
-    ++index;
-    while (LineAt(lines, index) != "end") {
-        if (lines[index] == "Object=Action")
-            Action->ReadBlock(lines, index, mode);
-        else if (!ReadBehaviourBlock(lines, index, mode))
-            ApplyKey(lines[index], mode);
-        ++index;
-    }
-}
-
-void TXButton::ApplyKey(const std::string& line, int mode)
-{
-    ApplyNameKey(line, mode);
-}
-
-void TXButton::EnableButton()
-{
-}
-
-void TXState::ReadBlock(const TLines& lines, size_t& index, int)
-{
-    // The index stands on the name line; the stored lines follow it.
-    ++index;
-    while (LineAt(lines, index) != "endState") {
-        Lines.push_back(lines[index]);
-        ++index;
-    }
-}
-
 }

@@ -2,6 +2,8 @@
 // The element classes of the project description. Each kind's keys and operations are
 // filled in by its own module; the command operations are virtual so that the command
 // language can be exercised against recording doubles.
+#include "engine/Button.h"
+#include "engine/State.h"
 #include "engine/Wyv.h"
 
 #include <memory>
@@ -13,6 +15,7 @@ class TXAction;
 class TXHooks;
 class TWebBrowser;
 class TWXMainWindow;
+class TWyvForm;
 enum class TClientKind;
 
 // The main window's own settings ("Main Dialog") and the window commands.
@@ -73,7 +76,7 @@ public:
     std::string UrlValue() override;
 
     // Places the web panel: the design bounds grown by the main window's growth.
-    void Relayout();
+    void Relayout() override;
     void SetVisible(bool visible);
     void SetScrollBars(bool on);
     // The start page with its variables expanded.
@@ -163,7 +166,11 @@ public:
     virtual void ShowPanel();
     virtual void HidePanel();
     // Places the panel again beside the main window; "Relative" and "Menu" panels follow it.
-    virtual void Relayout() { }
+    void Relayout() override { }
+    // The panel's skinned window and the name of its skin image, which a state shapes and
+    // sizes; none until the panel has its window.
+    virtual TWyvForm* SkinWindow() { return nullptr; }
+    virtual std::string SkinBitmapName() const { return {}; }
 
     std::string Style;
 };
@@ -187,28 +194,6 @@ public:
     using TXControl::TXControl;
     void ApplyKey(const std::string& line, int mode) override;
     std::string TextValue() override;
-};
-
-class TXButton : public TXControl {
-public:
-    explicit TXButton(TWXFabrikor& owner);
-    void ReadBlock(const TLines& lines, size_t& index, int mode) override;
-    void ApplyKey(const std::string& line, int mode) override;
-
-    // Enables the image button once its block has been read.
-    virtual void EnableButton();
-
-    // The action run on click; owned by the main window.
-    TXAction* Action = nullptr;
-};
-
-// A named, stored copy of description lines, replayed against the elements it names.
-class TXState : public TXWyv {
-public:
-    using TXWyv::TXWyv;
-    void ReadBlock(const TLines& lines, size_t& index, int mode) override;
-
-    TLines Lines;
 };
 
 // Makes every element of the description. The real one makes the elements as they are;

@@ -202,14 +202,6 @@ void TWXFabrikor::ReadState(const TLines& lines, size_t& index)
     state.ReadBlock(lines, index, ModeLoad);
 }
 
-void TWXFabrikor::SetState(const std::string&)
-{
-}
-
-void TWXFabrikor::ChangeState(const std::string&)
-{
-}
-
 GtkWidget* TWXFabrikor::FindParentControl(const std::string& name) const
 {
     // Only the exact spellings stand for the main window and its browser; another case

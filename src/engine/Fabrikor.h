@@ -3,6 +3,7 @@
 // description, the name tables, the project variables and the state names. The window part
 // (the skinned GTK window) stands on top of it, so that reading, expansion and the command
 // language work without a display.
+#include "engine/BrowserClasses.h"
 #include "engine/Description.h"
 #include "engine/Wyv.h"
 
@@ -70,8 +71,15 @@ public:
     // ChangeState with it off. A name followed by ",width,height" also sizes the window.
     virtual void SetState(const std::string& name);
     virtual void ChangeState(const std::string& name);
+    // "name,width,height": the state of that name, then the window takes that size when
+    // both numbers are above 0 (State.cpp).
+    void SetStateSized(const std::string& request);
+    void ChangeStateSized(const std::string& request);
+    // Replays the state's blocks against the elements they name, then the stacking order.
+    void ApplyState(TXState& state);
+    TXState* GetStateObject(size_t index) const;
     // Adds a control to the stacking order with its z value.
-    void AddZOrder(int z, GtkWidget* control) { ZOrderer.emplace_back(z, control); }
+    void AddZOrder(int z, GtkWidget* control) { ZOrderer.Add(control, z); }
     GtkWidget* FindParentControl(const std::string& name) const;
 
     // Takes ownership of an element; elements live until the main window is destroyed.
@@ -98,7 +106,7 @@ public:
     bool SetStateFlag = false;
 
     // The stacking order: z values and controls, applied lowest first.
-    std::vector<std::pair<int, GtkWidget*>> ZOrderer;
+    TZOrderer ZOrderer;
 
     // The main window's own widget and its browser's widget, once the window part exists.
     GtkWidget* WindowWidget = nullptr;
@@ -127,6 +135,7 @@ private:
     void ReadEdit(const TLines& lines, size_t& index);
     void ReadState(const TLines& lines, size_t& index);
     static const std::string& LineAt(const TLines& lines, size_t index);
+    void ResizeForState(const std::string& request);
 
     std::unique_ptr<TElementFactory> m_factory;
     std::vector<std::unique_ptr<TXWyv>> m_owned;

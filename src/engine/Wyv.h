@@ -52,6 +52,9 @@ class TXControl : public TXWyv {
 public:
     explicit TXControl(TWXFabrikor& owner);
     void ReadBlock(const TLines& lines, size_t& index, int mode) override;
+    // Takes the element's place again after a state has replayed its block; the kinds that
+    // have no place of their own do nothing.
+    virtual void Relayout() { }
 
     // Owned by the main window, like every element.
     TXBehaviour* Behaviour = nullptr;

@@ -1,0 +1,74 @@
+#pragma once
+// Anchors from "Alignment" and the anchoring that keeps a control in place, per axis, while
+// its parent changes size between two layouts.
+#include "platform/GObjectPtr.h"
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace fab {
+
+struct TAnchors {
+    bool Left = true;
+    bool Top = true;
+    bool Right = false;
+    bool Bottom = false;
+    bool operator==(const TAnchors&) const = default;
+};
+
+// Each word ("left", "top", "right", "bottom") sets its anchor when it stands anywhere in
+// the text, case included; a missing word clears it.
+TAnchors AnchorsFromAlignment(const std::string& alignment);
+
+struct TBounds {
+    int Left = 0;
+    int Top = 0;
+    int Width = 0;
+    int Height = 0;
+    bool operator==(const TBounds&) const = default;
+};
+
+// Where a control placed at `placed` while its parent measured placedParent stands when the
+// parent measures parent: with both anchors of an axis it stretches, with only the far one
+// it keeps its distance to that edge, with only the near one it stays, and with neither its
+// centre keeps its proportion of the parent's size.
+TBounds AnchoredBounds(const TBounds& placed, int placedParentWidth, int placedParentHeight, const TAnchors& anchors,
+                       int parentWidth, int parentHeight);
+
+// Follows the size of a control's parent container and moves the control by its anchors.
+// The rule is the control's bounds and the parent's size at its last placement.
+class TAnchoring {
+public:
+    TAnchoring() = default;
+    ~TAnchoring();
+    TAnchoring(const TAnchoring&) = delete;
+    TAnchoring& operator=(const TAnchoring&) = delete;
+
+    TAnchors Anchors;
+    // Reads and sets the control's bounds.
+    std::function<TBounds()> GetBounds;
+    std::function<void(const TBounds&)> SetBounds;
+
+    // Watches this container's size from now on; null stops watching.
+    void Watch(GtkWidget* parent);
+    // The control has just been placed while its parent measures that size; without a
+    // size the parent's next allocation is taken as the one it was placed in.
+    void Placed(std::optional<std::pair<int, int>> parentSize);
+
+private:
+    void ParentSized(int width, int height);
+    static void on_parent_size_allocate(GtkWidget* widget, GdkRectangle* allocation, gpointer self);
+
+    GObjectPtr<GtkWidget> m_parent;
+    gulong m_handler = 0;
+    bool m_hasRule = false;
+    TBounds m_placed;
+    int m_parentWidth = 0;
+    int m_parentHeight = 0;
+    bool m_moving = false;
+};
+
+}
