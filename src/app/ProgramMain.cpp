@@ -6,6 +6,7 @@
 #include "platform/ErrorBox.h"
 #include "platform/ExecutableResource.h"
 #include "resources/Resources.h"
+#include "skinwin/KUtilities.h"
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
@@ -22,6 +23,16 @@ bool SameIgnoringCase(const std::string& a, const char* b)
 {
     return g_ascii_strcasecmp(a.c_str(), b) == 0;
 }
+
+// The image cache and its fallback picture live from the start to the end of the main
+// routine; they go before the temporary folder, whose files the cache was read from.
+class SkinWinGuard {
+public:
+    SkinWinGuard() { InitializeSkinWin(); }
+    ~SkinWinGuard() { FinalizeSkinWin(); }
+    SkinWinGuard(const SkinWinGuard&) = delete;
+    SkinWinGuard& operator=(const SkinWinGuard&) = delete;
+};
 
 // The background form as the main window sees it.
 class TBackgroundForm : public TBackground {
@@ -136,10 +147,11 @@ int ProgramMain(int argc, char** argv)
     if (FindAutomationSwitch(arguments) != TAutomationSwitch::None)
         return 0;
     gdk_set_allowed_backends("x11");
-    // Finalised in the reverse order: the temporary folder, then the resource classes, also
-    // after a failed start-up.
+    // Finalised in the reverse order, also after a failed start-up: the image cache and its
+    // fallback, the temporary folder, then the resource classes.
     const ResourcesGuard resources;
     const StartupCleanup cleanup;
+    const SkinWinGuard skinWin;
     if (!gtk_init_check(&argc, &argv)) {
         ShowErrorBox("EOSError", "Cannot open the display");
         return 1;

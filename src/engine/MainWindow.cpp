@@ -279,6 +279,8 @@ void TWXMainWindow::FormShow()
     EndSound.WaveName = MainDialog->ExitSound;
     PlayStartSound();
     SetSize(MainDialog->Width, MainDialog->Height);
+    if (m_centerWhenShown)
+        CenterOnScreen();
     SetState(MainDialog->NormalState);
     InitialNavigation = true;
     FirstNavigations();
@@ -374,12 +376,28 @@ void TWXMainWindow::SetSize(int width, int height)
 
 void TWXMainWindow::SetPositionDefault()
 {
+    m_centerWhenShown = false;
     gtk_window_set_position(Window(), GTK_WIN_POS_NONE);
 }
 
 void TWXMainWindow::SetPositionScreenCenter()
 {
-    gtk_window_set_position(Window(), GTK_WIN_POS_CENTER);
+    // The skinned window places itself, so GTK's own centring would be overruled by its
+    // next move: the show handler centres it once it has its design size.
+    m_centerWhenShown = true;
+}
+
+void TWXMainWindow::CenterOnScreen()
+{
+    GdkDisplay* display = gtk_widget_get_display(m_form->Widget());
+    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+    if (!monitor)
+        monitor = gdk_display_get_monitor(display, 0);
+    if (!monitor)
+        return;
+    GdkRectangle area;
+    gdk_monitor_get_geometry(monitor, &area);
+    SetBounds(area.x + (area.width - Width()) / 2, area.y + (area.height - Height()) / 2, Width(), Height());
 }
 
 bool TWXMainWindow::WindowManagerMaximizes() const

@@ -174,6 +174,7 @@ private:
     // the window while its button is still down.
     std::optional<GdkEventButton> DragEvent() const;
     void ToggleFallbackMaximize(bool maximize);
+    void CenterOnScreen();
     bool WindowManagerMaximizes() const;
 
     static void on_window_show(GtkWidget* widget, gpointer self);
@@ -200,6 +201,8 @@ private:
     int m_splitterWidth = 0;
     bool m_maximized = false;
     bool m_stayOnTop = false;
+    // "Screencenter": the show handler centres the window at its design size.
+    bool m_centerWhenShown = false;
     GdkRectangle m_normalBounds{0, 0, 0, 0};
     std::optional<GdkEventButton> m_lastPress;
 };
