@@ -86,6 +86,11 @@ TWXFabrikor::TWXFabrikor(std::unique_ptr<TElementFactory> factory)
 
 TWXFabrikor::~TWXFabrikor()
 {
+    FreeElements();
+}
+
+void TWXFabrikor::FreeElements()
+{
     // Later elements may sit on earlier ones (a button on a panel): free them first.
     while (!m_owned.empty())
         m_owned.pop_back();

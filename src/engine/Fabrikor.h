@@ -112,6 +112,11 @@ public:
     GtkWidget* WindowWidget = nullptr;
     GtkWidget* WebWidget = nullptr;
 
+protected:
+    // Frees every element, last made first. The window part calls it before its window
+    // goes, since elements hold controls that sit on the window.
+    void FreeElements();
+
 private:
     // Takes what the factory made; a factory that makes nothing is a programming error.
     template<typename T>

@@ -155,8 +155,17 @@ TWXMainWindow::~TWXMainWindow()
 
 void TWXMainWindow::Teardown()
 {
+    // No event of the browser may reach an element once they are gone.
+    m_web->OnTitleChange = nullptr;
+    m_web->OnStatusTextChange = nullptr;
+    m_web->OnNavigateComplete = nullptr;
+    m_web->OnDocumentComplete = nullptr;
+    m_web->OnWindowClosing = nullptr;
     MainWeb->Browser = nullptr;
     m_favorites->Browser = nullptr;
+    // The elements' controls sit on the window: they go first, as a form frees its
+    // components before itself.
+    FreeElements();
     if (!m_form)
         return;
     for (gulong handler : m_handlers)
