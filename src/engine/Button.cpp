@@ -70,6 +70,8 @@ TXButton::TXButton(TWXFabrikor& owner)
             return TBounds{ImageButton->Left(), ImageButton->Top(), ImageButton->Width(), ImageButton->Height()};
         };
         m_anchoring.SetBounds = [this](const TBounds& b) { ImageButton->SetBounds(b.Left, b.Top, b.Width, b.Height); };
+        // Visible as every new control is; it appears once it has a parent.
+        ImageButton->Show();
     }
     Player.Async = true;
     BindHandlers();
@@ -152,7 +154,6 @@ void TXButton::SetParentControl(GtkWidget* container)
         return;
     ImageButton->SetParent(container);
     m_anchoring.Watch(container);
-    SetVisible(m_visible);
 }
 
 void TXButton::RequireParentForPicture() const
@@ -311,7 +312,6 @@ void TXButton::SetHint(const std::string& text)
 
 void TXButton::SetVisible(bool visible)
 {
-    m_visible = visible;
     if (!ImageButton)
         return;
     if (visible)

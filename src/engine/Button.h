@@ -102,7 +102,6 @@ private:
     bool OnMainWindow() const;
 
     TAnchoring m_anchoring;
-    bool m_visible = true;
     bool m_runsOnPress = false;
 };
 
