@@ -44,6 +44,14 @@ constexpr std::array<std::pair<std::string_view, TKeySetter>, 15> ButtonKeys{{
     {"Visible", [](TXButton& b, const std::string& v) { b.SetVisible(StrToBool(v)); }},
 }};
 
+// The widget whose size is the parent's size for the anchors: the window the container
+// stands in, since a skinned window's client need not follow the window's size.
+GtkWidget* SizedAncestor(GtkWidget* container)
+{
+    GtkWidget* top = gtk_widget_get_toplevel(container);
+    return top && gtk_widget_is_toplevel(top) ? top : container;
+}
+
 bool IsPressCommand(const std::string& command)
 {
     return command == "Move" || command == "Resize";
@@ -153,7 +161,7 @@ void TXButton::SetParentControl(GtkWidget* container)
     if (!ImageButton)
         return;
     ImageButton->SetParent(container);
-    m_anchoring.Watch(container);
+    m_anchoring.Watch(SizedAncestor(container));
 }
 
 void TXButton::RequireParentForPicture() const
@@ -208,7 +216,7 @@ std::optional<std::pair<int, int>> TXButton::ParentSize() const
         const TWXMainWindow& window = *MainWindowOf(GetMainForm());
         return std::pair{window.Width(), window.Height()};
     }
-    GtkWidget* parent = ImageButton ? ImageButton->Parent() : nullptr;
+    GtkWidget* parent = ImageButton && ImageButton->Parent() ? SizedAncestor(ImageButton->Parent()) : nullptr;
     if (!parent || !gtk_widget_get_realized(parent))
         return std::nullopt;
     return std::pair{gtk_widget_get_allocated_width(parent), gtk_widget_get_allocated_height(parent)};
