@@ -1,6 +1,6 @@
 // The real program, started as a user starts it: a copy of the built executable beside a
 // project, its window read back from the X server, its pages served from 127.0.0.1.
-#include "ProgramRun.h"
+#include "support/ProgramRun.h"
 
 #include "app/ProgramMain.h"
 #include "support/GtkTestUtils.h"

@@ -2,6 +2,8 @@
 // temporary folder, watched through inotify while it unpacks and cleans up.
 #include "package/ProjectUnpack.h"
 #include "support/ArchiveWriter.h"
+#include "support/GtkTestUtils.h"
+#include "support/ProgramRun.h"
 #include "support/ScratchDir.h"
 
 #include <glib.h>
@@ -63,17 +65,29 @@ std::vector<std::string> ReadEvents(int watch)
 
 class EmbeddedProgramTest : public testing::Test {
 protected:
-    EmbeddedProgramTest() { fs::create_directory(tmp()); }
+    EmbeddedProgramTest()
+    {
+        EXPECT_TRUE(test::EnsureGtk());
+        fs::create_directory(tmp());
+    }
     fs::path tmp() const { return scratch.path() / "tmp"; }
 
     ProgramRun Start(const fs::path& program)
     {
+        // A program that starts runs until it is asked to end: once its window is up, it is
+        // ended as a session ending would end it.
         ProgramRun run;
         const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         inotify_add_watch(watch, tmp().c_str(), IN_CREATE | IN_DELETE);
-        char** envp = g_environ_setenv(g_get_environ(), "TMPDIR", tmp().c_str(), TRUE);
-        run.exitCode = RunCommand({ program.string() }, envp, &run.errors);
-        g_strfreev(envp);
+        {
+            test::ProgramRun process(program, {}, { { "TMPDIR", tmp().string() } });
+            test::SpinUntil([&] { return !process.Running() || !test::TopLevelsOf(process.Pid()).empty(); }, 15000);
+            if (process.Running())
+                process.Terminate();
+            EXPECT_TRUE(process.WaitExit(15000));
+            run.exitCode = process.ExitCode();
+            run.errors = process.Stderr();
+        }
         run.events = ReadEvents(watch);
         ::close(watch);
         return run;
@@ -94,7 +108,7 @@ protected:
     }
     fs::path SampleProject()
     {
-        scratch.write("project/Config.WYV", "[Main]\n");
+        scratch.write("project/Config.WYV", "[Main]\nDesigner=none\nObject=MainDialog\nWidth=200\nHeight=100\nend\n");
         scratch.write("project/Graphics/skin.bmp", "BM");
         scratch.write("project/Sounds/click.wav", "RIFF");
         scratch.write("project/Additional/pages/index.html", "<p>");
@@ -110,7 +124,8 @@ protected:
 
 TEST_F(EmbeddedProgramTest, APlainProgramMakesNoFolder)
 {
-    const ProgramRun run = Start(FABRIKOR_PROGRAM);
+    const fs::path project = SampleProject();
+    const ProgramRun run = Start(test::InstallProgram(project, "browser"));
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_TRUE(run.events.empty());
 }

@@ -1,4 +1,4 @@
-#include "ProgramRun.h"
+#include "support/ProgramRun.h"
 
 #include "support/GtkTestUtils.h"
 #include "support/ScratchDir.h"
