@@ -66,6 +66,20 @@ bool SameNameIgnoringCase(const std::string& a, const std::string& b)
     return CaseFolded(a) == CaseFolded(b);
 }
 
+std::string NameKey(const std::string& name)
+{
+    // The same three cases as the comparison: ASCII letters, Unicode case folding for valid
+    // text, ASCII letters alone for text that cannot be folded.
+    const bool foldable = !IsAscii(name) && !HasNul(name)
+        && g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr);
+    if (foldable)
+        return CaseFolded(name);
+    std::string key = name;
+    for (char& c : key)
+        c = g_ascii_tolower(c);
+    return key;
+}
+
 TWXFabrikor::TWXFabrikor()
     : TWXFabrikor(nullptr)
 {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -22,12 +23,22 @@ class TXMainWeb;
 class TXState;
 class TElementFactory;
 
+// Compares two names without regard to case (ASCII letters and Unicode case folding).
+bool SameNameIgnoringCase(const std::string& a, const std::string& b);
+// The form of a name that two names share exactly when SameNameIgnoringCase holds for them.
+std::string NameKey(const std::string& name);
+
 // An ordered list of (name, element) pairs, looked up without regard to case, first match.
-// Entries are never removed; duplicates are kept.
+// Entries are never removed; duplicates are kept. An index of the first entry of every
+// name keeps a lookup from growing with the table, as states look up every element they name.
 template<typename T>
 class TNameTable {
 public:
-    void Add(const std::string& name, T* element) { m_entries.emplace_back(name, element); }
+    void Add(const std::string& name, T* element)
+    {
+        m_first.emplace(NameKey(name), m_entries.size());
+        m_entries.emplace_back(name, element);
+    }
     T* Find(const std::string& name) const;
     size_t Count() const { return m_entries.size(); }
     const std::pair<std::string, T*>& At(size_t i) const { return m_entries.at(i); }
@@ -35,19 +46,14 @@ public:
 
 private:
     std::vector<std::pair<std::string, T*>> m_entries;
+    std::unordered_map<std::string, size_t> m_first;
 };
-
-// Compares two names without regard to case (ASCII letters and Unicode case folding).
-bool SameNameIgnoringCase(const std::string& a, const std::string& b);
 
 template<typename T>
 T* TNameTable<T>::Find(const std::string& name) const
 {
-    for (const auto& [entryName, element] : m_entries) {
-        if (SameNameIgnoringCase(entryName, name))
-            return element;
-    }
-    return nullptr;
+    const auto found = m_first.find(NameKey(name));
+    return found == m_first.end() ? nullptr : m_entries[found->second].second;
 }
 
 class TWXFabrikor {

@@ -272,3 +272,29 @@ TEST(StateRequestSize, ReadsTheHeightFromAtMostAThousandCharacters)
 
 }
 }
+
+namespace fab {
+namespace {
+
+// States look elements up through the table's index: its key must match names exactly when
+// the comparison of names does.
+TEST(StateLookup, TheIndexKeyAgreesWithTheNameComparison)
+{
+    const std::string names[] = {"Main Web", "MAIN WEB", "main web ", "Stra\xC3\x9F" "e", "STRASSE", "strasse",
+                                 "\xC3\x89t\xC3\xA9", "\xC3\xA9T\xC3\x89", "\xE2\x84\xAA", "k", "K", "a\xFF", "A\xFF",
+                                 "a\xFE", std::string("a\0b", 3), std::string("A\0B", 3), "", "a"};
+    for (const auto& a : names)
+        for (const auto& b : names)
+            EXPECT_EQ(NameKey(a) == NameKey(b), SameNameIgnoringCase(a, b)) << a << " / " << b;
+}
+
+TEST(StateLookup, TheFirstOfTwoElementsOfOneNameIsFound)
+{
+    TWXFabrikor main;
+    main.LoadLines({"[x]", "", "Object=Label", "Name=Twin", "end", "Object=Button", "Name=TWIN", "end"});
+    EXPECT_NE(dynamic_cast<TXLabel*>(main.FindObject("twin")), nullptr);
+    EXPECT_EQ(main.FindObject("Twins"), nullptr);
+}
+
+}
+}
