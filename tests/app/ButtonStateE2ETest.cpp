@@ -190,5 +190,15 @@ TEST_F(ButtonStateE2ETest, AStateSwitchChangesTheShapeAndTheSizeOfTheWindow)
     EXPECT_FALSE(Covers(shape, 259, 179));
 }
 
+TEST_F(ButtonStateE2ETest, AButtonWithAPictureAndNoParentEndsTheStartWithExitCodeOne)
+{
+    m_dir.write("Config.WYV", JoinCrLf({"[e2e]", "", "Object=Button", "Name=Lost", "Mask=Graphics\\button.bmp", "end"}));
+    ProgramRun run(InstallProgram(m_dir.path(), "browser"));
+    ASSERT_TRUE(run.WaitExit());
+    EXPECT_EQ(run.ExitCode(), 1);
+    EXPECT_NE(run.Stderr().find("Element 'Wyvrax1' hat kein übergeordnetes Fenster"), std::string::npos)
+        << run.Stderr();
+}
+
 }
 }
