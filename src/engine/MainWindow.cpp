@@ -2,6 +2,7 @@
 
 #include "engine/Elements.h"
 #include "engine/GlobalVars.h"
+#include "platform/CallbackGuard.h"
 #include "platform/Favorites.h"
 #include "platform/FileResolver.h"
 #include "platform/ProcessFolders.h"
@@ -50,15 +51,6 @@ void PlayNamedWave(TPlayerWave& wave)
     } else if (FileExistsResolved(BaseDir + name)) {
         wave.WaveName = BaseDir + name;
         wave.Play();
-    }
-}
-
-template<typename F>
-void Guarded(F&& handler)
-{
-    try {
-        handler();
-    } catch (...) {
     }
 }
 

@@ -2,22 +2,10 @@
 // handler here; each handler runs inside one guard, so a failure ends only that handler.
 #include "engine/Elements.h"
 #include "engine/MainWindow.h"
+#include "platform/CallbackGuard.h"
 #include "platform/WebBrowser.h"
 
 namespace fab {
-
-namespace {
-
-template<typename F>
-void Guarded(F&& handler)
-{
-    try {
-        handler();
-    } catch (...) {
-    }
-}
-
-}
 
 void TWXMainWindow::WireBrowserEvents()
 {

@@ -1,5 +1,6 @@
 #pragma once
 // Pieces shared by the files of WebKitBrowser; not for use outside this layer.
+#include "platform/CallbackGuard.h"
 #include "platform/GObjectPtr.h"
 
 #include <gtk/gtk.h>
@@ -25,26 +26,6 @@ std::string ExternalScript(const std::string& token, bool topDocument);
 std::string JsonQuote(const std::string& text);
 // 128 random bits as hexadecimal digits.
 std::string RandomToken();
-
-// Runs a signal handler's body; every exception is dropped here, so none crosses a GLib callback.
-template<typename R, typename F>
-R Guarded(R fallback, F&& body) noexcept
-{
-    try {
-        return body();
-    } catch (...) {
-        return fallback;
-    }
-}
-
-template<typename F>
-void Guarded(F&& body) noexcept
-{
-    try {
-        body();
-    } catch (...) {
-    }
-}
 
 // A plain browser window for a new-window request that no handler answered.
 class TPopupWindow {

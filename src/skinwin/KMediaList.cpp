@@ -4,7 +4,7 @@
 
 #include "platform/FileResolver.h"
 #include "platform/ProcessFolders.h"
-#include "skinwin/CallbackGuard.h"
+#include "platform/CallbackGuard.h"
 #include "skinwin/ImageDecode.h"
 
 namespace fab {

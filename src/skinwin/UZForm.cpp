@@ -1,6 +1,6 @@
 #include "skinwin/UZForm.h"
 
-#include "skinwin/CallbackGuard.h"
+#include "platform/CallbackGuard.h"
 #include "skinwin/NativeInput.h"
 #include "skinwin/NativeShape.h"
 
@@ -112,25 +112,25 @@ gboolean TZForm::on_window_configure_event(GtkWidget*, GdkEventConfigure* event,
 gboolean TZForm::on_window_button_press_event(GtkWidget*, GdkEventButton* event, gpointer self)
 {
     auto* form = static_cast<TZForm*>(self);
-    return Guarded([&] { return gboolean(ForwardButtonPress(*form, form->NativeWindow(), event)); }, gboolean(FALSE));
+    return Guarded(gboolean(FALSE), [&] { return gboolean(ForwardButtonPress(*form, form->NativeWindow(), event)); });
 }
 
 gboolean TZForm::on_window_button_release_event(GtkWidget*, GdkEventButton* event, gpointer self)
 {
     auto* form = static_cast<TZForm*>(self);
-    return Guarded([&] { return gboolean(ForwardButtonRelease(*form, form->NativeWindow(), event)); }, gboolean(FALSE));
+    return Guarded(gboolean(FALSE), [&] { return gboolean(ForwardButtonRelease(*form, form->NativeWindow(), event)); });
 }
 
 gboolean TZForm::on_window_motion_notify_event(GtkWidget*, GdkEventMotion* event, gpointer self)
 {
     auto* form = static_cast<TZForm*>(self);
-    return Guarded([&] { return gboolean(ForwardMotion(*form, form->NativeWindow(), event)); }, gboolean(FALSE));
+    return Guarded(gboolean(FALSE), [&] { return gboolean(ForwardMotion(*form, form->NativeWindow(), event)); });
 }
 
 gboolean TZForm::on_window_crossing_event(GtkWidget*, GdkEventCrossing* event, gpointer self)
 {
     auto* form = static_cast<TZForm*>(self);
-    return Guarded([&] { return gboolean(ForwardCrossing(*form, form->NativeWindow(), event)); }, gboolean(FALSE));
+    return Guarded(gboolean(FALSE), [&] { return gboolean(ForwardCrossing(*form, form->NativeWindow(), event)); });
 }
 
 }

@@ -1,6 +1,6 @@
 #include "skinwin/UZFrame.h"
 
-#include "skinwin/CallbackGuard.h"
+#include "platform/CallbackGuard.h"
 #include "skinwin/NativeInput.h"
 #include "skinwin/NativeShape.h"
 
@@ -127,25 +127,25 @@ void TZFrame::on_area_size_allocate(GtkWidget*, GdkRectangle* allocation, gpoint
 gboolean TZFrame::on_area_button_press_event(GtkWidget*, GdkEventButton* event, gpointer self)
 {
     auto* frame = static_cast<TZFrame*>(self);
-    return Guarded([&] { return gboolean(ForwardButtonPress(*frame, frame->NativeWindow(), event)); }, gboolean(FALSE));
+    return Guarded(gboolean(FALSE), [&] { return gboolean(ForwardButtonPress(*frame, frame->NativeWindow(), event)); });
 }
 
 gboolean TZFrame::on_area_button_release_event(GtkWidget*, GdkEventButton* event, gpointer self)
 {
     auto* frame = static_cast<TZFrame*>(self);
-    return Guarded([&] { return gboolean(ForwardButtonRelease(*frame, frame->NativeWindow(), event)); }, gboolean(FALSE));
+    return Guarded(gboolean(FALSE), [&] { return gboolean(ForwardButtonRelease(*frame, frame->NativeWindow(), event)); });
 }
 
 gboolean TZFrame::on_area_motion_notify_event(GtkWidget*, GdkEventMotion* event, gpointer self)
 {
     auto* frame = static_cast<TZFrame*>(self);
-    return Guarded([&] { return gboolean(ForwardMotion(*frame, frame->NativeWindow(), event)); }, gboolean(FALSE));
+    return Guarded(gboolean(FALSE), [&] { return gboolean(ForwardMotion(*frame, frame->NativeWindow(), event)); });
 }
 
 gboolean TZFrame::on_area_crossing_event(GtkWidget*, GdkEventCrossing* event, gpointer self)
 {
     auto* frame = static_cast<TZFrame*>(self);
-    return Guarded([&] { return gboolean(ForwardCrossing(*frame, frame->NativeWindow(), event)); }, gboolean(FALSE));
+    return Guarded(gboolean(FALSE), [&] { return gboolean(ForwardCrossing(*frame, frame->NativeWindow(), event)); });
 }
 
 }
