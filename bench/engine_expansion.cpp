@@ -4,6 +4,8 @@
 #include "engine/Expansion.h"
 #include "engine/Fabrikor.h"
 
+#include "RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -56,23 +58,12 @@ void BM_Expand(benchmark::State& state)
 }
 BENCHMARK(BM_Expand)->Unit(benchmark::kMillisecond);
 
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            Times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> Times;
-};
-
 }
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    TRatioReporter reporter;
+    fab::bench::TRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double search = reporter.Times["BM_SearchOnly"];
     const double expand = reporter.Times["BM_Expand"];

@@ -3,6 +3,8 @@
 #include "engine/Description.h"
 #include "engine/Fabrikor.h"
 
+#include "RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -56,24 +58,12 @@ void BM_ReadDescription(benchmark::State& state)
 }
 BENCHMARK(BM_ReadDescription)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's time per iteration so that the ratio can be printed at the end.
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            Times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> Times;
-};
-
 }
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    TRatioReporter reporter;
+    fab::bench::TRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double split = reporter.Times["BM_SplitOnly"];
     const double read = reporter.Times["BM_ReadDescription"];

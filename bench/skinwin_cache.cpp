@@ -4,6 +4,8 @@
 #include "skinwin/ImageDecode.h"
 #include "skinwin/UWyvForm.h"
 
+#include "RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtk/gtk.h>
@@ -62,17 +64,6 @@ void BM_FiftyWindows(benchmark::State& state)
 }
 BENCHMARK(BM_FiftyWindows)->Unit(benchmark::kMillisecond);
 
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            Times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> Times;
-};
-
 }
 
 int main(int argc, char** argv)
@@ -82,7 +73,7 @@ int main(int argc, char** argv)
         return 1;
     }
     benchmark::Initialize(&argc, argv);
-    TRatioReporter reporter;
+    fab::bench::TRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("decodes for %d windows sharing one skin: %lld\n", WindowCount, static_cast<long long>(g_decodes));
     const double once = reporter.Times["BM_DecodeOnce"];

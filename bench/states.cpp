@@ -4,6 +4,8 @@
 #include "engine/Elements.h"
 #include "engine/Fabrikor.h"
 
+#include "RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -44,23 +46,12 @@ void BM_ApplyState(benchmark::State& state)
 }
 BENCHMARK(BM_ApplyState)->Arg(200)->Arg(800)->Unit(benchmark::kMicrosecond);
 
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            Times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> Times;
-};
-
 }
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    TRatioReporter reporter;
+    fab::bench::TRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double small = reporter.Times["BM_ApplyState/200"];
     const double large = reporter.Times["BM_ApplyState/800"];
