@@ -185,6 +185,9 @@ public:
     virtual void SetTextCommand(const std::string& p);
     // Keeps the text of a "Registry Buffered" edit in the settings store.
     virtual void SaveToRegistry() { }
+    // The browser an address bar follows, and the address it shows; none for a plain edit.
+    virtual TWebBrowser* BoundBrowser() { return nullptr; }
+    virtual void ShowAddress(const std::string&) { }
 
     std::string Style;
 };
@@ -194,6 +197,10 @@ public:
     using TXControl::TXControl;
     void ApplyKey(const std::string& line, int mode) override;
     std::string TextValue() override;
+    // Shows a text: a "Page Title" or "Status" label follows its web view with it.
+    virtual void SetCaption(const std::string&) { }
+
+    std::string Style;
 };
 
 // Makes every element of the description. The real one makes the elements as they are;
