@@ -44,8 +44,16 @@ TAnchoring::~TAnchoring()
     Watch(nullptr);
 }
 
+void TAnchoring::StopWaiting()
+{
+    if (m_idle)
+        g_source_remove(m_idle);
+    m_idle = 0;
+}
+
 void TAnchoring::Watch(GtkWidget* parent)
 {
+    StopWaiting();
     if (m_handler)
         g_signal_handler_disconnect(m_parent.get(), m_handler);
     m_handler = 0;
@@ -77,10 +85,16 @@ void TAnchoring::ParentSized(int width, int height)
         Placed(std::pair{width, height});
         return;
     }
-    if (width == m_parentWidth && height == m_parentHeight)
-        return;
-    const TBounds target = AnchoredBounds(m_placed, m_parentWidth, m_parentHeight, Anchors, width, height);
-    if (target == GetBounds())
+    // A picture of another size changes the control's own size meanwhile; only a stretching
+    // axis takes its length from the placement.
+    const TBounds current = GetBounds();
+    TBounds placed = m_placed;
+    if (!(Anchors.Left && Anchors.Right))
+        placed.Width = current.Width;
+    if (!(Anchors.Top && Anchors.Bottom))
+        placed.Height = current.Height;
+    const TBounds target = AnchoredBounds(placed, m_parentWidth, m_parentHeight, Anchors, width, height);
+    if (target == current)
         return;
     m_moving = true;
     try {
@@ -95,9 +109,29 @@ void TAnchoring::ParentSized(int width, int height)
 void TAnchoring::on_parent_size_allocate(GtkWidget*, GdkRectangle* allocation, gpointer self)
 {
     try {
-        static_cast<TAnchoring*>(self)->ParentSized(allocation->width, allocation->height);
+        auto* anchoring = static_cast<TAnchoring*>(self);
+        anchoring->m_pendingWidth = allocation->width;
+        anchoring->m_pendingHeight = allocation->height;
+        if (!anchoring->m_idle)
+            anchoring->m_idle = g_idle_add_full(G_PRIORITY_HIGH_IDLE, on_anchor_idle, anchoring, nullptr);
     } catch (...) {
     }
+}
+
+gboolean TAnchoring::on_anchor_idle(gpointer self)
+{
+    auto* anchoring = static_cast<TAnchoring*>(self);
+    anchoring->m_idle = 0;
+    try {
+        std::optional<std::pair<int, int>> size;
+        if (anchoring->ParentSize)
+            size = anchoring->ParentSize();
+        if (!size)
+            size = std::pair{anchoring->m_pendingWidth, anchoring->m_pendingHeight};
+        anchoring->ParentSized(size->first, size->second);
+    } catch (...) {
+    }
+    return G_SOURCE_REMOVE;
 }
 
 }

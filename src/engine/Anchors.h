@@ -51,6 +51,9 @@ public:
     // Reads and sets the control's bounds.
     std::function<TBounds()> GetBounds;
     std::function<void(const TBounds&)> SetBounds;
+    // The parent's size as the window knows it, which an allocation may still lag behind;
+    // without it, the size of the parent's last allocation.
+    std::function<std::optional<std::pair<int, int>>()> ParentSize;
 
     // Watches this container's size from now on; null stops watching.
     void Watch(GtkWidget* parent);
@@ -60,10 +63,17 @@ public:
 
 private:
     void ParentSized(int width, int height);
+    void StopWaiting();
     static void on_parent_size_allocate(GtkWidget* widget, GdkRectangle* allocation, gpointer self);
+    static gboolean on_anchor_idle(gpointer self);
 
     GObjectPtr<GtkWidget> m_parent;
     gulong m_handler = 0;
+    // A move asked for inside the parent's allocation would be lost with that layout pass, so
+    // the new size is taken up once the pass is over.
+    guint m_idle = 0;
+    int m_pendingWidth = 0;
+    int m_pendingHeight = 0;
     bool m_hasRule = false;
     TBounds m_placed;
     int m_parentWidth = 0;

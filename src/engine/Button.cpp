@@ -78,6 +78,7 @@ TXButton::TXButton(TWXFabrikor& owner)
             return TBounds{ImageButton->Left(), ImageButton->Top(), ImageButton->Width(), ImageButton->Height()};
         };
         m_anchoring.SetBounds = [this](const TBounds& b) { ImageButton->SetBounds(b.Left, b.Top, b.Width, b.Height); };
+        m_anchoring.ParentSize = [this] { return ParentSize(); };
         // Visible as every new control is; it appears once it has a parent.
         ImageButton->Show();
     }

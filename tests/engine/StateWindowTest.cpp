@@ -55,16 +55,29 @@ protected:
         return *dynamic_cast<TXButton&>(*m_main->FindObject("B" + std::to_string(i))).ImageButton;
     }
 
-    std::pair<int, int> Place(int i) { return {Button(i).Left(), Button(i).Top()}; }
+    // Where the button really stands on the window, once GTK has laid it out.
+    std::pair<int, int> Place(int i)
+    {
+        GtkAllocation a;
+        gtk_widget_get_allocation(Button(i).Widget(), &a);
+        return {a.x, a.y};
+    }
+
+    // The place once it has stopped changing.
+    std::pair<int, int> SettledPlace(int i)
+    {
+        SpinFor(150);
+        return Place(i);
+    }
 };
 
 TEST_F(StateWindowTest, TheNormalStatePlacesButtonsWithTheGrowthOfTheWindow)
 {
     auto& main = Make(Description());
     EXPECT_EQ(Button(0).Parent(), main.ClientArea()) << "the parent's name is matched without regard to case";
-    EXPECT_EQ(Place(0), (std::pair{0, 0})) << "before the first state the button only stores its place";
+    EXPECT_EQ(Button(0).Left(), 0) << "before the first state the button only stores its place";
     ShowAndWaitFor("/start.html");
-    EXPECT_EQ(Place(0), (std::pair{110, 70})) << "right, bottom";
+    EXPECT_EQ(SettledPlace(0), (std::pair{110, 70})) << "right, bottom";
     EXPECT_EQ(Place(1), (std::pair{10, 20})) << "top, left";
     EXPECT_EQ(Place(2), (std::pair{110, 70})) << "empty Alignment";
     EXPECT_EQ(Place(3), (std::pair{10, 20})) << "no Alignment line";
@@ -78,6 +91,7 @@ TEST_F(StateWindowTest, BetweenStatesTheAnchorsKeepTheButtonsInPlaceAsTheWindowR
 {
     Make(Description());
     ShowAndWaitFor("/start.html");
+    SettledPlace(0);
     m_main->SetSize(340, 170);
     ASSERT_TRUE(SpinUntil([&] { return Place(0) == std::pair{150, 90}; }))
         << Place(0).first << "," << Place(0).second;
@@ -86,8 +100,20 @@ TEST_F(StateWindowTest, BetweenStatesTheAnchorsKeepTheButtonsInPlaceAsTheWindowR
     EXPECT_EQ(Place(2), (std::pair{136 - 10, 85 - 5}));
     EXPECT_EQ(Place(3), (std::pair{10, 20}));
     m_main->SetState("Normal");
-    EXPECT_EQ(Place(0), (std::pair{150, 90})) << "the layout grows with the window again";
+    EXPECT_EQ(SettledPlace(0), (std::pair{150, 90})) << "the layout grows with the window again";
     EXPECT_EQ(Place(2), (std::pair{150, 90}));
+}
+
+TEST_F(StateWindowTest, AButtonPlacedBeforeASizedRequestResizesTheWindowFollowsItsAnchors)
+{
+    auto lines = Description();
+    lines.insert(lines.end(), {"Object=State", "Name=Small", "Object=Button", "Name=B0", "Left=150", "Top=5",
+                               "Alignment=righttop", "end", "endState"});
+    auto& main = Make(lines);
+    ShowAndWaitFor("/start.html");
+    main.SetState("Small,250,120");
+    // Placed at 150 + (300 - 200) on the window of 300, then kept 50 from its right edge.
+    EXPECT_TRUE(SpinUntil([&] { return Place(0) == std::pair{200, 5}; })) << Place(0).first << "," << Place(0).second;
 }
 
 TEST_F(StateWindowTest, ASecondApplicationOfTheSameStateDecodesNoImageAgain)
