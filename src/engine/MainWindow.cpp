@@ -153,6 +153,7 @@ void TWXMainWindow::Teardown()
     m_web->OnNavigateComplete = nullptr;
     m_web->OnDocumentComplete = nullptr;
     m_web->OnWindowClosing = nullptr;
+    m_web->OnExternalCall = nullptr;
     MainWeb->Browser = nullptr;
     m_favorites->Browser = nullptr;
     // The elements' controls sit on the window: they go first, as a form frees its

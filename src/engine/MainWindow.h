@@ -7,6 +7,7 @@
 #include "engine/Elements.h"
 #include "engine/Fabrikor.h"
 #include "platform/GObjectPtr.h"
+#include "platform/WebBrowser.h"
 #include "skinwin/UWyvForm.h"
 #include "skinwin/WavePlay.h"
 
@@ -24,7 +25,6 @@ namespace fab {
 class TDesktop;
 class TFavoritesPane;
 class TSettingsStore;
-class TWebBrowser;
 
 // The background form of screen-saver mode, made by the main routine.
 class TBackground {
@@ -123,6 +123,10 @@ public:
 
     // Brings the controls of the stacking order to the front, lowest z value first.
     void ApplyZOrder();
+
+    // A page's window.external.WX2Command or WX2GetValue, from the main web view or any
+    // secondary web view of this window.
+    TScriptResult HandleExternalCall(const TScriptCall& call);
 
     TWebBrowser& Web() const { return *m_web; }
     TDesktop& Desktop() const { return *m_desktop; }

@@ -15,6 +15,12 @@ void TWXMainWindow::WireBrowserEvents()
     web.OnNavigateComplete = [this](const std::string& url) { Guarded([&] { WebNavigateComplete2(url); }); };
     web.OnDocumentComplete = [this](const std::string& url) { Guarded([&] { WebDocumentComplete(url); }); };
     web.OnWindowClosing = [this] { Guarded([&] { WebCloseQuery(); }); };
+    web.OnExternalCall = [this](const TScriptCall& call) { return HandleExternalCall(call); };
+}
+
+TScriptResult TWXMainWindow::HandleExternalCall(const TScriptCall&)
+{
+    return TScriptResult::Failure("Not available");
 }
 
 void TWXMainWindow::WebTitleChange(const std::string& title)
