@@ -15,7 +15,7 @@
 
 namespace {
 
-// A description of n buttons and n labels, and a state that moves each of them.
+// A description of n elements, buttons and labels in turn, and a state that moves each of them.
 fab::TLines Description(int elements)
 {
     fab::TLines lines{"Wyvrax=V3.0", ""};
