@@ -1,0 +1,210 @@
+#include "platform/AddressBar.h"
+
+#include "platform/CallbackGuard.h"
+#include "platform/SettingsStore.h"
+
+#include <algorithm>
+
+namespace fab {
+
+namespace {
+
+constexpr const char* kIndexKey = "fab-history-index";
+
+bool IsEnter(guint keyval)
+{
+    return keyval == GDK_KEY_Return || keyval == GDK_KEY_KP_Enter || keyval == GDK_KEY_ISO_Enter;
+}
+
+}
+
+std::string TypedUrlName(size_t index)
+{
+    return "TypedURLs\\url" + std::to_string(index + 1);
+}
+
+TIEAddress::TIEAddress()
+    : m_box(GObjectPtr<GtkWidget>::refSink(gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0)))
+    , m_completionModel(gtk_list_store_new(1, G_TYPE_STRING))
+{
+    m_entry = gtk_entry_new();
+    gtk_widget_set_hexpand(m_entry, TRUE);
+    gtk_widget_set_valign(m_entry, GTK_ALIGN_START);
+    gtk_box_pack_start(GTK_BOX(m_box.get()), m_entry, TRUE, TRUE, 0);
+    m_button = gtk_button_new_from_icon_name("pan-down-symbolic", GTK_ICON_SIZE_BUTTON);
+    gtk_widget_set_can_focus(m_button, FALSE);
+    gtk_widget_set_valign(m_button, GTK_ALIGN_START);
+    gtk_box_pack_start(GTK_BOX(m_box.get()), m_button, FALSE, FALSE, 0);
+
+    GtkEntryCompletion* completion = gtk_entry_completion_new();
+    gtk_entry_completion_set_model(completion, GTK_TREE_MODEL(m_completionModel.get()));
+    gtk_entry_completion_set_text_column(completion, 0);
+    gtk_entry_set_completion(Entry(), completion);
+    g_object_unref(completion);
+
+    g_signal_connect(m_entry, "key-press-event", G_CALLBACK(on_entry_key_press_event), this);
+    g_signal_connect(m_button, "clicked", G_CALLBACK(on_button_clicked), this);
+    gtk_widget_show_all(m_box.get());
+}
+
+TIEAddress::~TIEAddress()
+{
+    g_signal_handlers_disconnect_by_data(m_entry, this);
+    g_signal_handlers_disconnect_by_data(m_button, this);
+    if (m_menu)
+        gtk_widget_destroy(m_menu.get());
+    if (GtkWidget* parent = gtk_widget_get_parent(m_box.get()))
+        gtk_container_remove(GTK_CONTAINER(parent), m_box.get());
+    gtk_widget_destroy(m_box.get());
+}
+
+std::string TIEAddress::Text() const
+{
+    return gtk_entry_get_text(Entry());
+}
+
+void TIEAddress::SetText(const std::string& text)
+{
+    gtk_entry_set_text(Entry(), text.c_str());
+}
+
+void TIEAddress::SetHasBorder(bool on)
+{
+    gtk_entry_set_has_frame(Entry(), on);
+}
+
+bool TIEAddress::HasBorder() const
+{
+    return gtk_entry_get_has_frame(Entry());
+}
+
+void TIEAddress::SetHasDropDown(bool on)
+{
+    gtk_widget_set_visible(m_button, on);
+}
+
+bool TIEAddress::HasDropDown() const
+{
+    return gtk_widget_get_visible(m_button);
+}
+
+void TIEAddress::SetItemHeight(int height)
+{
+    m_itemHeight = std::max(height, 0);
+    gtk_widget_set_size_request(m_entry, -1, m_itemHeight);
+    gtk_widget_set_size_request(m_button, -1, m_itemHeight);
+}
+
+void TIEAddress::SetRegistryUpdate(TSettingsStore* store)
+{
+    m_store = store;
+    LoadHistory();
+}
+
+void TIEAddress::LoadHistory()
+{
+    if (!m_store)
+        return;
+    m_history.clear();
+    for (size_t i = 0; i < MaxHistory; ++i) {
+        std::optional<std::string> url = m_store->Read(TypedUrlName(i));
+        if (!url)
+            break;
+        if (!url->empty())
+            m_history.push_back(*url);
+    }
+    RefreshCompletion();
+}
+
+void TIEAddress::SaveHistory() const
+{
+    if (!m_store)
+        return;
+    // A store that cannot be written keeps the history of this session only.
+    Guarded([&] {
+        for (size_t i = 0; i < m_history.size(); ++i)
+            m_store->Write(TypedUrlName(i), m_history[i]);
+    });
+}
+
+void TIEAddress::AddTyped(const std::string& address)
+{
+    if (address.empty())
+        return;
+    std::erase(m_history, address);
+    m_history.insert(m_history.begin(), address);
+    if (m_history.size() > MaxHistory)
+        m_history.resize(MaxHistory);
+    SaveHistory();
+    RefreshCompletion();
+}
+
+void TIEAddress::RefreshCompletion()
+{
+    GtkListStore* model = m_completionModel.get();
+    gtk_list_store_clear(model);
+    for (const auto& url : m_history) {
+        GtkTreeIter iter;
+        gtk_list_store_append(model, &iter);
+        gtk_list_store_set(model, &iter, 0, url.c_str(), -1);
+    }
+}
+
+void TIEAddress::SelectHistoryItem(size_t index)
+{
+    if (index >= m_history.size())
+        return;
+    const std::string address = m_history[index];
+    SetText(address);
+    CurrentAddress = address;
+    if (OnUrlSelected)
+        OnUrlSelected(address);
+}
+
+bool TIEAddress::PressKey(guint keyval)
+{
+    if (IsEnter(keyval)) {
+        const std::string address = Text();
+        CurrentAddress = address;
+        AddTyped(address);
+        if (OnUrlSelected)
+            OnUrlSelected(address);
+    }
+    return OnKeyPress ? OnKeyPress(keyval) : false;
+}
+
+void TIEAddress::ShowList()
+{
+    if (m_menu)
+        gtk_widget_destroy(m_menu.get());
+    m_menu = GObjectPtr<GtkWidget>::refSink(gtk_menu_new());
+    for (size_t i = 0; i < m_history.size(); ++i) {
+        GtkWidget* item = gtk_menu_item_new_with_label(m_history[i].c_str());
+        g_object_set_data(G_OBJECT(item), kIndexKey, GSIZE_TO_POINTER(i));
+        g_signal_connect(item, "activate", G_CALLBACK(on_item_activate), this);
+        gtk_menu_shell_append(GTK_MENU_SHELL(m_menu.get()), item);
+    }
+    gtk_widget_show_all(m_menu.get());
+    gtk_menu_popup_at_widget(GTK_MENU(m_menu.get()), m_box.get(), GDK_GRAVITY_SOUTH_WEST, GDK_GRAVITY_NORTH_WEST,
+                             nullptr);
+}
+
+gboolean TIEAddress::on_entry_key_press_event(GtkWidget*, GdkEventKey* event, gpointer self)
+{
+    return Guarded(FALSE, [&] { return static_cast<TIEAddress*>(self)->PressKey(event->keyval) ? TRUE : FALSE; });
+}
+
+void TIEAddress::on_button_clicked(GtkButton*, gpointer self)
+{
+    Guarded([&] { static_cast<TIEAddress*>(self)->ShowList(); });
+}
+
+void TIEAddress::on_item_activate(GtkMenuItem* item, gpointer self)
+{
+    Guarded([&] {
+        const size_t index = GPOINTER_TO_SIZE(g_object_get_data(G_OBJECT(item), kIndexKey));
+        static_cast<TIEAddress*>(self)->SelectHistoryItem(index);
+    });
+}
+
+}
