@@ -21,6 +21,15 @@ namespace fab {
 int TWXMainWindow::InstanceCount = 0;
 
 namespace {
+TWXMainWindow* g_firstMainWindow = nullptr;
+}
+
+TWXMainWindow* TWXMainWindow::First()
+{
+    return g_firstMainWindow;
+}
+
+namespace {
 
 constexpr const char* NoSound = "<NoSound>";
 
@@ -112,6 +121,8 @@ TWXMainWindow::TWXMainWindow(TMainWindowOptions options)
     EndSound.Async = false;
     try {
         Construct();
+        if (!g_firstMainWindow)
+            g_firstMainWindow = this;
     } catch (...) {
         Teardown();
         throw;
@@ -147,13 +158,12 @@ TWXMainWindow::~TWXMainWindow()
 
 void TWXMainWindow::Teardown()
 {
+    if (g_firstMainWindow == this)
+        g_firstMainWindow = nullptr;
+    // The further windows' browsers stand on this one's: they go first.
+    m_further.clear();
     // No event of the browser may reach an element once they are gone.
-    m_web->OnTitleChange = nullptr;
-    m_web->OnStatusTextChange = nullptr;
-    m_web->OnNavigateComplete = nullptr;
-    m_web->OnDocumentComplete = nullptr;
-    m_web->OnWindowClosing = nullptr;
-    m_web->OnExternalCall = nullptr;
+    UnwireBrowserEvents();
     MainWeb->Browser = nullptr;
     m_favorites->Browser = nullptr;
     // The elements' controls sit on the window: they go first, as a form frees its

@@ -61,6 +61,8 @@ public:
 
     // Main windows constructed so far in this process; never decreases.
     static int InstanceCount;
+    // The first main window (the one page scripts act on) while it exists; else null.
+    static TWXMainWindow* First();
 
     // Shows the window, which runs the show handler.
     void Show();
@@ -159,12 +161,22 @@ private:
     void ConnectWindowSignals();
     // The browser's events go to the main window's handlers here, in one place.
     void WireBrowserEvents();
-    // The browser's events, as far as browsing needs them.
+    void UnwireBrowserEvents();
+    // The browser's events (MainWindowEvents.cpp).
+    void WebBeforeNavigate2(TBeforeNavigate& args);
     void WebTitleChange(const std::string& title);
     void WebStatusTextChange(const std::string& text);
+    void WebCommandStateChange(int command, bool enable);
+    void WebNewWindow2(TNewWindow& args);
+    void WebToolBar(bool visible);
+    void WebFullScreen(bool on);
+    void WebWindowSetWidth(int width);
+    void WebWindowSetHeight(int height);
     void WebNavigateComplete2(const std::string& url);
     void WebDocumentComplete(const std::string& url);
     void WebCloseQuery();
+    // "Allow": a further main window, shown, whose browser takes a page's new window.
+    TWebBrowser* OpenFurtherWindow();
     void PreScanUserAgent();
     void PlayStartSound();
     void PlayExitSound();
@@ -209,6 +221,8 @@ private:
     bool m_centerWhenShown = false;
     GdkRectangle m_normalBounds{0, 0, 0, 0};
     std::optional<GdkEventButton> m_lastPress;
+    // The windows opened for pages' new windows; they only hide when closed.
+    std::vector<std::unique_ptr<TWXMainWindow>> m_further;
 };
 
 // "Exec Program" split: the file, the argument text after its first blank (at most 1000

@@ -1,26 +1,114 @@
 // The main web view's events as the main window handles them. Every event reaches one
 // handler here; each handler runs inside one guard, so a failure ends only that handler.
+//
+// The browser control's host questions have no counterpart in WebKit: it shows no dialog for
+// a page's script errors (scripts simply go on), it has no 3-D border and no host flags (the
+// scroll bars follow the main web view's "ScrollBars" through TWebBrowser::SetScrollBars),
+// and it neither asks for user-interface updates nor for client-to-host sizes.
+#include "engine/Button.h"
 #include "engine/Elements.h"
+#include "engine/Hooks.h"
 #include "engine/MainWindow.h"
+#include "engine/UWebToWX.h"
 #include "platform/CallbackGuard.h"
 #include "platform/WebBrowser.h"
 
+#include <exception>
+
 namespace fab {
+
+namespace {
+
+// Every named edit that follows this browser shows the address; each skips an equal one.
+void UpdateAddressBars(TWXFabrikor& main, const TWebBrowser& browser, const std::string& url)
+{
+    for (const auto& [name, element] : main.Elements.Entries()) {
+        auto* edit = dynamic_cast<TXEdit*>(element);
+        if (edit && edit->BoundBrowser() == &browser)
+            edit->ShowAddress(url);
+    }
+}
+
+// Every named label of exactly this style shows the text.
+void CaptionLabels(TWXFabrikor& main, const std::string& style, const std::string& text)
+{
+    for (const auto& [name, element] : main.Elements.Entries()) {
+        auto* label = dynamic_cast<TXLabel*>(element);
+        if (label && label->Style == style)
+            label->SetCaption(text);
+    }
+}
+
+}
 
 void TWXMainWindow::WireBrowserEvents()
 {
     TWebBrowser& web = *m_web;
+    web.OnBeforeNavigate = [this](TBeforeNavigate& args) { Guarded([&] { WebBeforeNavigate2(args); }); };
     web.OnTitleChange = [this](const std::string& title) { Guarded([&] { WebTitleChange(title); }); };
     web.OnStatusTextChange = [this](const std::string& text) { Guarded([&] { WebStatusTextChange(text); }); };
+    web.OnCommandStateChange = [this](int command, bool enable) {
+        Guarded([&] { WebCommandStateChange(command, enable); });
+    };
+    web.OnNewWindow = [this](TNewWindow& args) { Guarded([&] { WebNewWindow2(args); }); };
     web.OnNavigateComplete = [this](const std::string& url) { Guarded([&] { WebNavigateComplete2(url); }); };
     web.OnDocumentComplete = [this](const std::string& url) { Guarded([&] { WebDocumentComplete(url); }); };
+    web.OnToolBar = [this](bool visible) { Guarded([&] { WebToolBar(visible); }); };
+    web.OnFullScreen = [this](bool on) { Guarded([&] { WebFullScreen(on); }); };
+    web.OnWindowSetLeft = [this](int left) { Guarded([&] { SetBounds(left, Top(), Width(), Height()); }); };
+    web.OnWindowSetTop = [this](int top) { Guarded([&] { SetBounds(Left(), top, Width(), Height()); }); };
+    web.OnWindowSetWidth = [this](int width) { Guarded([&] { WebWindowSetWidth(width); }); };
+    web.OnWindowSetHeight = [this](int height) { Guarded([&] { WebWindowSetHeight(height); }); };
     web.OnWindowClosing = [this] { Guarded([&] { WebCloseQuery(); }); };
     web.OnExternalCall = [this](const TScriptCall& call) { return HandleExternalCall(call); };
 }
 
-TScriptResult TWXMainWindow::HandleExternalCall(const TScriptCall&)
+void TWXMainWindow::UnwireBrowserEvents()
 {
-    return TScriptResult::Failure("Not available");
+    TWebBrowser& web = *m_web;
+    web.OnBeforeNavigate = nullptr;
+    web.OnTitleChange = nullptr;
+    web.OnStatusTextChange = nullptr;
+    web.OnCommandStateChange = nullptr;
+    web.OnNewWindow = nullptr;
+    web.OnNavigateComplete = nullptr;
+    web.OnDocumentComplete = nullptr;
+    web.OnToolBar = nullptr;
+    web.OnFullScreen = nullptr;
+    web.OnWindowSetLeft = nullptr;
+    web.OnWindowSetTop = nullptr;
+    web.OnWindowSetWidth = nullptr;
+    web.OnWindowSetHeight = nullptr;
+    web.OnWindowClosing = nullptr;
+    web.OnExternalCall = nullptr;
+}
+
+TScriptResult TWXMainWindow::HandleExternalCall(const TScriptCall& call)
+{
+    try {
+        // Page scripts act on the first main window, whichever window shows the page.
+        TWXMainWindow* first = First();
+        TWebToWX object(first ? *first : *this);
+        if (call.Browser)
+            object.SetAskingPage(call.CommittedAddress, call.FromTopDocument);
+        if (call.Method == TScriptMethod::GetValue)
+            return TScriptResult::Success(object.WX2GetValue(call.Text));
+        object.WX2Command(call.Text);
+        return TScriptResult::Success();
+    } catch (const std::exception& e) {
+        return TScriptResult::Failure(e.what());
+    } catch (...) {
+        return TScriptResult::Failure("The call failed");
+    }
+}
+
+void TWXMainWindow::WebBeforeNavigate2(TBeforeNavigate& args)
+{
+    // The first navigations at show time run no address hooks, yet the address bars follow them.
+    if (!args.Initial)
+        args.Cancel = MainWeb->Hooks->RunUrlHooks(args.Url, args.Cancel);
+    if (args.TargetFrame.empty() && !args.Cancel)
+        UpdateAddressBars(*this, *m_web, args.Url);
 }
 
 void TWXMainWindow::WebTitleChange(const std::string& title)
@@ -28,6 +116,8 @@ void TWXMainWindow::WebTitleChange(const std::string& title)
     if (title == MainWeb->LastTitle)
         return;
     MainWeb->LastTitle = title;
+    MainWeb->Hooks->RunTitleHooks(title);
+    CaptionLabels(*this, "Page Title", title);
 }
 
 void TWXMainWindow::WebStatusTextChange(const std::string& text)
@@ -35,6 +125,70 @@ void TWXMainWindow::WebStatusTextChange(const std::string& text)
     if (text == MainWeb->LastStatusText)
         return;
     MainWeb->LastStatusText = text;
+    if (!MainWeb->Hooks->RunStatusHooks(text))
+        CaptionLabels(*this, "Status", text);
+}
+
+void TWXMainWindow::WebCommandStateChange(int command, bool enable)
+{
+    if (command == CSC_NAVIGATEFORWARD)
+        EnableCommandButtons(*this, "Main Web", "Forward", enable);
+    else if (command == CSC_NAVIGATEBACK)
+        EnableCommandButtons(*this, "Main Web", "Back", enable);
+}
+
+void TWXMainWindow::WebNewWindow2(TNewWindow& args)
+{
+    const std::string& policy = MainWeb->NewWindow;
+    if (policy == "Cancel")
+        args.Cancel = true;
+    else if (policy == "Allow")
+        args.Target = OpenFurtherWindow();
+    else if (policy == "Same Window")
+        args.SameWindow = true;
+    // "New Process" and every other value leave the request to the browser.
+}
+
+TWebBrowser* TWXMainWindow::OpenFurtherWindow()
+{
+    // The browser is made by this one so that the page's opener stays connected to it.
+    auto browser = std::make_shared<std::unique_ptr<TWebBrowser>>(m_web->CreateRelated());
+    TWebBrowser* target = browser->get();
+    TMainWindowOptions options;
+    options.ExecutableName = m_options.ExecutableName;
+    options.Desktop = m_desktop;
+    options.OpenDialog = m_options.OpenDialog;
+    options.MakeBrowser = [browser](const TSettingsStore*) { return std::move(*browser); };
+    auto window = std::make_unique<TWXMainWindow>(std::move(options));
+    window->IsMainForm = false;
+    TWXMainWindow& shown = *window;
+    m_further.push_back(std::move(window));
+    shown.Show();
+    return target;
+}
+
+void TWXMainWindow::WebToolBar(bool visible)
+{
+    ChangeState(visible ? MainDialog->NormalState : MainDialog->PoppedState);
+}
+
+void TWXMainWindow::WebFullScreen(bool on)
+{
+    if (on)
+        Maximize();
+    else
+        Restore();
+}
+
+void TWXMainWindow::WebWindowSetWidth(int width)
+{
+    // The page's width becomes the web panel's; the skin around the panel keeps its size.
+    SetSize(Width() - m_panel.width + width, Height());
+}
+
+void TWXMainWindow::WebWindowSetHeight(int height)
+{
+    SetSize(Width(), Height() - m_panel.height + height);
 }
 
 void TWXMainWindow::WebNavigateComplete2(const std::string&)
