@@ -48,49 +48,4 @@ std::unique_ptr<TXState> TElementFactory::MakeState(TWXFabrikor& owner)
     return std::make_unique<TXState>(owner);
 }
 
-void TXPanel::ApplyKey(const std::string& line, int mode)
-{
-    ApplyNameKey(line, mode);
-}
-
-void TXPanel::StartMove()
-{
-}
-
-void TXPanel::ShowPanel()
-{
-}
-
-void TXPanel::HidePanel()
-{
-}
-
-void TXEdit::ApplyKey(const std::string& line, int mode)
-{
-    ApplyNameKey(line, mode);
-}
-
-std::string TXEdit::TextValue()
-{
-    return {};
-}
-
-void TXEdit::NavigateCommand()
-{
-}
-
-void TXEdit::SetTextCommand(const std::string&)
-{
-}
-
-void TXLabel::ApplyKey(const std::string& line, int mode)
-{
-    ApplyNameKey(line, mode);
-}
-
-std::string TXLabel::TextValue()
-{
-    return {};
-}
-
 }

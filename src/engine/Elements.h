@@ -3,6 +3,10 @@
 // filled in by its own module; the command operations are virtual so that the command
 // language can be exercised against recording doubles.
 #include "engine/Button.h"
+#include "engine/Edit.h"
+#include "engine/Label.h"
+#include "engine/Panel.h"
+#include "engine/ToolWeb.h"
 #include "engine/State.h"
 #include "engine/Wyv.h"
 
@@ -128,79 +132,6 @@ private:
     TWXMainWindow* Window() const;
     TWebBrowser& RequireBrowser() const;
     void Navigate(const std::string& address);
-};
-
-class TXToolWeb : public TXControl {
-public:
-    explicit TXToolWeb(TWXFabrikor& owner);
-    void ReadBlock(const TLines& lines, size_t& index, int mode) override;
-    void ApplyKey(const std::string& line, int mode) override;
-    std::string UrlValue() override;
-
-    virtual void GoBack();
-    virtual void Stop();
-    virtual void ExecJavaScript(const std::string& p);
-    virtual void GoForward();
-    virtual void GoHome();
-    virtual void NavigateLocal(const std::string& p);
-    virtual void NavigateToTarget(const std::string& p);
-    virtual void OpenFile();
-    virtual void Print();
-    virtual void Refresh();
-    virtual void SaveAs();
-
-    // The start page with its variables expanded; empty while secondary views have none.
-    virtual std::string GetStartPage() { return {}; }
-    // The first navigation at show time, marked so that the view's hooks skip it.
-    virtual void FirstNavigate(const std::string&) { }
-
-    TXHooks* Hooks = nullptr;
-};
-
-class TXPanel : public TXControl {
-public:
-    using TXControl::TXControl;
-    void ApplyKey(const std::string& line, int mode) override;
-
-    virtual void StartMove();
-    virtual void ShowPanel();
-    virtual void HidePanel();
-    // Places the panel again beside the main window; "Relative" and "Menu" panels follow it.
-    void Relayout() override { }
-    // The panel's skinned window and the name of its skin image, which a state shapes and
-    // sizes; none until the panel has its window.
-    virtual TWyvForm* SkinWindow() { return nullptr; }
-    virtual std::string SkinBitmapName() const { return {}; }
-
-    std::string Style;
-};
-
-class TXEdit : public TXControl {
-public:
-    using TXControl::TXControl;
-    void ApplyKey(const std::string& line, int mode) override;
-    std::string TextValue() override;
-
-    virtual void NavigateCommand();
-    virtual void SetTextCommand(const std::string& p);
-    // Keeps the text of a "Registry Buffered" edit in the settings store.
-    virtual void SaveToRegistry() { }
-    // The browser an address bar follows, and the address it shows; none for a plain edit.
-    virtual TWebBrowser* BoundBrowser() { return nullptr; }
-    virtual void ShowAddress(const std::string&) { }
-
-    std::string Style;
-};
-
-class TXLabel : public TXControl {
-public:
-    using TXControl::TXControl;
-    void ApplyKey(const std::string& line, int mode) override;
-    std::string TextValue() override;
-    // Shows a text: a "Page Title" or "Status" label follows its web view with it.
-    virtual void SetCaption(const std::string&) { }
-
-    std::string Style;
 };
 
 // Makes every element of the description. The real one makes the elements as they are;
