@@ -1,0 +1,427 @@
+#include "engine/Label.h"
+
+#include "engine/Description.h"
+#include "engine/Fabrikor.h"
+#include "engine/MainWindow.h"
+#include "platform/CallbackGuard.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <string_view>
+#include <utility>
+
+namespace fab {
+
+namespace {
+
+// The size a new platform label has until the keys and the layout set it.
+constexpr int DefaultLabelWidth = 65;
+
+int ClampToInt(double value)
+{
+    if (!(value > std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    if (!(value < std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    return static_cast<int>(value);
+}
+
+// Sums that a hostile description could push past the integer range saturate instead.
+int SaturatedAdd(int a, int b)
+{
+    return ClampToInt(static_cast<double>(a) + static_cast<double>(b));
+}
+
+void SetFontStyle(TFontSpec& font, const std::string& word)
+{
+    if (word == "Bold")
+        font.Bold = true;
+    else if (word == "Italic")
+        font.Italic = true;
+    else if (word == "Underline")
+        font.Underline = true;
+    else if (word == "StrikeOut")
+        font.StrikeOut = true;
+}
+
+using TLabelSetter = void (*)(TXLabel&, const std::string&);
+
+// The keys that act in every reading mode, besides the font keys.
+constexpr std::array<std::pair<std::string_view, TLabelSetter>, 14> LabelKeys{{
+    {"Top", [](TXLabel& l, const std::string& v) { l.Top = StrToInt(v); }},
+    {"Left", [](TXLabel& l, const std::string& v) { l.Left = StrToInt(v); }},
+    {"Width", [](TXLabel& l, const std::string& v) { l.Width = StrToInt(v); }},
+    {"Height", [](TXLabel& l, const std::string& v) { l.SetHeight(StrToInt(v)); }},
+    {"Color", [](TXLabel& l, const std::string& v) { l.SetColor(StrToInt(v)); }},
+    {"Style", [](TXLabel& l, const std::string& v) { l.SetStyle(v); }},
+    {"Text", [](TXLabel& l, const std::string& v) { l.SetText(v); }},
+    {"Transparent", [](TXLabel& l, const std::string& v) { l.SetTransparent(v == "1"); }},
+    {"Alignment", [](TXLabel& l, const std::string& v) { l.SetAlignment(v); }},
+    {"ZOrder",
+     [](TXLabel& l, const std::string& v) {
+         const int z = StrToInt(v);
+         l.GetMainForm().AddZOrder(z, l.Control ? l.Control->Widget() : nullptr);
+     }},
+    {"Pressaction", [](TXLabel& l, const std::string& v) { l.Pressaction = v; }},
+    {"Target", [](TXLabel& l, const std::string& v) { l.Target = v; }},
+    {"Navigationtarget", [](TXLabel& l, const std::string& v) { l.Navigationtarget = v; }},
+    {"Hint", [](TXLabel& l, const std::string& v) { l.Hint = v; }},
+}};
+
+// The widget whose size is the parent's size for the anchors: the window the container
+// stands in, since a skinned window's client need not follow the window's size.
+GtkWidget* SizedAncestor(GtkWidget* container)
+{
+    GtkWidget* top = gtk_widget_get_toplevel(container);
+    return top && gtk_widget_is_toplevel(top) ? top : container;
+}
+
+bool HoldsPlacedChildren(GtkWidget* widget)
+{
+    return GTK_IS_FIXED(widget) || GTK_IS_LAYOUT(widget);
+}
+
+}
+
+bool ApplyFontKey(TFontSpec& font, const std::string& key, const std::string& value)
+{
+    if (key == "Fontname")
+        font.Name = value;
+    else if (key == "Fontcolor")
+        font.Color = StrToInt(value);
+    else if (key == "Fontheight")
+        font.Height = StrToInt(value);
+    else if (key == "Fontstyle")
+        SetFontStyle(font, value);
+    else
+        return false;
+    return true;
+}
+
+PangoAttrList* NewFontAttributes(const TFontSpec& font)
+{
+    PangoAttrList* list = pango_attr_list_new();
+    if (!font.Name.empty())
+        pango_attr_list_insert(list, pango_attr_family_new(font.Name.c_str()));
+    if (font.Height != 0) {
+        // A cell height holds the internal leading, about a fifth of it on common faces.
+        const double pixels = font.Height < 0 ? -static_cast<double>(font.Height) : font.Height * 0.8;
+        const double clamped = std::min(pixels, 1000.0);
+        pango_attr_list_insert(list, pango_attr_size_new_absolute(static_cast<int>(clamped * PANGO_SCALE)));
+    }
+    if (font.Color) {
+        const uint32_t rgb = ColorToRGB(*font.Color);
+        const auto channel = [](uint32_t v) { return static_cast<guint16>((v & 0xFF) * 257); };
+        pango_attr_list_insert(list, pango_attr_foreground_new(channel(rgb), channel(rgb >> 8), channel(rgb >> 16)));
+    }
+    if (font.Bold)
+        pango_attr_list_insert(list, pango_attr_weight_new(PANGO_WEIGHT_BOLD));
+    if (font.Italic)
+        pango_attr_list_insert(list, pango_attr_style_new(PANGO_STYLE_ITALIC));
+    if (font.Underline)
+        pango_attr_list_insert(list, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+    if (font.StrikeOut)
+        pango_attr_list_insert(list, pango_attr_strikethrough_new(TRUE));
+    return list;
+}
+
+TPlacement ControlPlacement(const TLayoutInput& in)
+{
+    TPlacement place{in.Left, in.Anchors.Top ? in.Top : SaturatedAdd(in.Top, in.Dy), in.Width};
+    if (in.Anchors.Left && in.Anchors.Right) {
+        place.Width = SaturatedAdd(in.Width, in.Dx);
+    } else if (in.Anchors.Right) {
+        place.X = SaturatedAdd(in.Left, in.Dx);
+    } else if (!in.Anchors.Left && in.DesignWidth != 0) {
+        // nearbyint rounds halves to the even neighbour in the default rounding mode.
+        const double x = static_cast<double>(in.Left) / in.DesignWidth * in.WindowWidth;
+        place.X = ClampToInt(std::nearbyint(x));
+    }
+    return place;
+}
+
+TLayoutInput LayoutInputFor(TWXFabrikor& main, int left, int top, int width, const TAnchors& anchors)
+{
+    TLayoutInput input{left, top, width, anchors, 0, 0, 0, 0};
+    if (main.MainDialog)
+        input.DesignWidth = main.MainDialog->Width;
+    input.WindowWidth = input.DesignWidth;
+    if (TWXMainWindow* window = MainWindowOf(main)) {
+        const TBitmap32& skin = window->Form().Graphic->GetBitmap();
+        input.Dx = window->Width() - skin.Width();
+        input.Dy = window->Height() - skin.Height();
+        input.WindowWidth = window->Width();
+    }
+    return input;
+}
+
+TControlBox::TControlBox(GtkWidget* content)
+    : m_box(GObjectPtr<GtkWidget>::refSink(gtk_layout_new(nullptr, nullptr)))
+    , m_content(content)
+{
+    gtk_layout_put(GTK_LAYOUT(m_box.get()), content, 0, 0);
+    gtk_widget_show(content);
+    gtk_widget_show(m_box.get());
+    g_signal_connect(m_box.get(), "draw", G_CALLBACK(on_box_draw), this);
+    Anchoring.GetBounds = [this] { return m_bounds; };
+    Anchoring.SetBounds = [this](const TBounds& b) { SetBounds(b); };
+    Anchoring.ParentSize = [this] { return ParentSize(); };
+}
+
+TControlBox::~TControlBox()
+{
+    Anchoring.Watch(nullptr);
+    g_signal_handlers_disconnect_by_data(m_box.get(), this);
+    if (m_host)
+        gtk_container_remove(GTK_CONTAINER(m_host), m_box.get());
+    gtk_widget_destroy(m_box.get());
+}
+
+void TControlBox::SetParent(GtkWidget* container)
+{
+    GtkWidget* host = container;
+    while (host && !HoldsPlacedChildren(host))
+        host = gtk_widget_get_parent(host);
+    if (!host)
+        return;
+    Anchoring.Watch(nullptr);
+    if (m_host)
+        gtk_container_remove(GTK_CONTAINER(m_host), m_box.get());
+    m_host = host;
+    m_over = GObjectPtr<GtkWidget>::ref(container == host ? nullptr : container);
+    if (GTK_IS_FIXED(host))
+        gtk_fixed_put(GTK_FIXED(host), m_box.get(), 0, 0);
+    else
+        gtk_layout_put(GTK_LAYOUT(host), m_box.get(), 0, 0);
+    SetBounds(m_bounds);
+    Anchoring.Watch(SizedParent());
+}
+
+void TControlBox::SetBounds(const TBounds& bounds)
+{
+    m_bounds = bounds;
+    const int width = std::max(bounds.Width, 0);
+    const int height = std::max(bounds.Height, 0);
+    gtk_widget_set_size_request(m_box.get(), width, height);
+    gtk_widget_set_size_request(m_content, width, height);
+    if (!m_host)
+        return;
+    int x = bounds.Left;
+    int y = bounds.Top;
+    // Over another element's control the bounds count from that control's corner.
+    if (m_over) {
+        int ox = 0;
+        int oy = 0;
+        if (gtk_widget_translate_coordinates(m_over.get(), m_host, 0, 0, &ox, &oy)) {
+            x = SaturatedAdd(x, ox);
+            y = SaturatedAdd(y, oy);
+        }
+    }
+    if (GTK_IS_FIXED(m_host))
+        gtk_fixed_move(GTK_FIXED(m_host), m_box.get(), x, y);
+    else
+        gtk_layout_move(GTK_LAYOUT(m_host), m_box.get(), x, y);
+}
+
+void TControlBox::Placed()
+{
+    Anchoring.Placed(ParentSize());
+}
+
+GtkWidget* TControlBox::SizedParent() const
+{
+    return m_host ? SizedAncestor(m_host) : nullptr;
+}
+
+std::optional<std::pair<int, int>> TControlBox::ParentSize() const
+{
+    GtkWidget* parent = SizedParent();
+    if (!parent)
+        return std::nullopt;
+    if (GTK_IS_WINDOW(parent)) {
+        int width = 0;
+        int height = 0;
+        gtk_window_get_size(GTK_WINDOW(parent), &width, &height);
+        return std::pair{width, height};
+    }
+    if (!gtk_widget_get_realized(parent))
+        return std::nullopt;
+    return std::pair{gtk_widget_get_allocated_width(parent), gtk_widget_get_allocated_height(parent)};
+}
+
+void TControlBox::SetBackground(std::optional<TColor> color)
+{
+    m_background = color;
+    gtk_widget_queue_draw(m_box.get());
+}
+
+void TControlBox::SetVisible(bool visible)
+{
+    gtk_widget_set_visible(m_box.get(), visible);
+}
+
+bool TControlBox::Visible() const
+{
+    return gtk_widget_get_visible(m_box.get());
+}
+
+gboolean TControlBox::on_box_draw(GtkWidget* widget, cairo_t* cr, gpointer self)
+{
+    return Guarded(FALSE, [&] {
+        auto* box = static_cast<TControlBox*>(self);
+        if (!box->m_background)
+            return FALSE;
+        const uint32_t rgb = ColorToRGB(*box->m_background);
+        cairo_save(cr);
+        cairo_set_source_rgb(cr, (rgb & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, ((rgb >> 16) & 0xFF) / 255.0);
+        cairo_rectangle(cr, 0, 0, gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget));
+        cairo_fill(cr);
+        cairo_restore(cr);
+        return FALSE;
+    });
+}
+
+GtkWidget* ParentContainerFor(TWXFabrikor& main, const std::string& name)
+{
+    GtkWidget* control = main.FindParentControl(name);
+    // The main window holds its controls in its client, where the web panel stands too.
+    if (control && control == main.WindowWidget)
+        if (TWXMainWindow* window = MainWindowOf(main))
+            return window->ClientArea();
+    return control;
+}
+
+TXLabel::TXLabel(TWXFabrikor& owner)
+    : TXControl(owner)
+{
+    // Without a display (reading checks, fuzzing) the element keeps its values only.
+    if (!gdk_display_get_default())
+        return;
+    GtkWidget* label = gtk_label_new("");
+    gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
+    gtk_label_set_yalign(GTK_LABEL(label), 0.0f);
+    gtk_label_set_single_line_mode(GTK_LABEL(label), TRUE);
+    Control = std::make_unique<TControlBox>(label);
+    Control->SetBounds(TBounds{0, 0, DefaultLabelWidth, m_height});
+    Control->SetBackground(m_color);
+}
+
+TXLabel::~TXLabel() = default;
+
+GtkLabel* TXLabel::PlatformLabel() const
+{
+    return Control ? GTK_LABEL(Control->Content()) : nullptr;
+}
+
+void TXLabel::ApplyKey(const std::string& line, int mode)
+{
+    if (ApplyNameKey(line, mode))
+        return;
+    const std::string key = NameOf(line);
+    if (key == "Parent") {
+        if (mode == ModeLoad && Control)
+            if (GtkWidget* container = ParentContainerFor(GetMainForm(), ValueOf(line)))
+                Control->SetParent(container);
+        return;
+    }
+    if (key == "Visible") {
+        SetVisible(ValueOf(line) == "1");
+        return;
+    }
+    if (ApplyFontKey(m_font, key, ValueOf(line))) {
+        ApplyFont();
+        return;
+    }
+    ApplyValueKey(key, ValueOf(line));
+}
+
+void TXLabel::ApplyValueKey(const std::string& key, const std::string& value)
+{
+    for (const auto& [name, setter] : LabelKeys) {
+        if (key == name) {
+            setter(*this, value);
+            return;
+        }
+    }
+}
+
+void TXLabel::ApplyFont()
+{
+    if (GtkLabel* label = PlatformLabel()) {
+        PangoAttrList* attributes = NewFontAttributes(m_font);
+        gtk_label_set_attributes(label, attributes);
+        pango_attr_list_unref(attributes);
+    }
+}
+
+void TXLabel::SetCaption(const std::string& text)
+{
+    m_caption = text;
+    if (GtkLabel* label = PlatformLabel())
+        gtk_label_set_text(label, text.c_str());
+}
+
+void TXLabel::SetStyle(const std::string& style)
+{
+    Style = style;
+    if (style != "Custom Text")
+        SetCaption(style);
+}
+
+void TXLabel::SetText(const std::string& text)
+{
+    Text = text;
+    if (Style == "Custom Text")
+        SetCaption(text);
+}
+
+void TXLabel::SetColor(TColor color)
+{
+    m_color = color;
+    if (Control && !m_transparent)
+        Control->SetBackground(color);
+}
+
+void TXLabel::SetTransparent(bool on)
+{
+    m_transparent = on;
+    if (Control)
+        Control->SetBackground(on ? std::nullopt : std::optional<TColor>(m_color));
+}
+
+void TXLabel::SetAlignment(const std::string& text)
+{
+    Alignment = text;
+    m_anchors = AnchorsFromAlignment(text);
+    if (Control)
+        Control->Anchoring.Anchors = m_anchors;
+}
+
+void TXLabel::SetHeight(int height)
+{
+    m_height = height;
+    if (Control) {
+        TBounds bounds = Control->Bounds();
+        bounds.Height = height;
+        Control->SetBounds(bounds);
+    }
+}
+
+void TXLabel::SetVisible(bool visible)
+{
+    if (Control)
+        Control->SetVisible(visible);
+}
+
+void TXLabel::Relayout()
+{
+    const TPlacement place = ControlPlacement(LayoutInputFor(GetMainForm(), Left, Top, Width, m_anchors));
+    if (!Control)
+        return;
+    Control->SetBounds(TBounds{place.X, place.Y, place.Width, m_height});
+    Control->Placed();
+}
+
+}
