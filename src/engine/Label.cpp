@@ -358,6 +358,11 @@ void TXLabel::ApplyFont()
 
 void TXLabel::SetCaption(const std::string& text)
 {
+    ShowText(text);
+}
+
+void TXLabel::ShowText(const std::string& text)
+{
     m_caption = text;
     if (GtkLabel* label = PlatformLabel())
         gtk_label_set_text(label, text.c_str());
@@ -367,14 +372,14 @@ void TXLabel::SetStyle(const std::string& style)
 {
     Style = style;
     if (style != "Custom Text")
-        SetCaption(style);
+        ShowText(style);
 }
 
 void TXLabel::SetText(const std::string& text)
 {
     Text = text;
     if (Style == "Custom Text")
-        SetCaption(text);
+        ShowText(text);
 }
 
 void TXLabel::SetColor(TColor color)

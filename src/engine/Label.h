@@ -156,6 +156,8 @@ public:
 
 private:
     GtkLabel* PlatformLabel() const;
+    // What the label shows, by its style and text or by its web view.
+    void ShowText(const std::string& text);
     void ApplyFont();
     void ApplyValueKey(const std::string& key, const std::string& value);
 
