@@ -76,6 +76,7 @@ public:
     static constexpr uint8_t PendingReload = 1, PendingTransparency = 2;
 
     KGraphic();
+    virtual ~KGraphic() = default;
     KGraphic(const KGraphic&) = delete;
     KGraphic& operator=(const KGraphic&) = delete;
 
