@@ -1,0 +1,115 @@
+// window.external in real WebKit views of a real main window: pages from 127.0.0.1 and local
+// pages under the base folder call WX2Command and WX2GetValue, and only a local page's top
+// document may start programs or run scripts through a navigation.
+#include "MainWindowFixture.h"
+
+#include "engine/Elements.h"
+
+namespace fab::test {
+namespace {
+
+class WebToWXPageTest : public MainWindowFixture {
+protected:
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        m_server.AddPage("/done.html", "<html><head><title>Done</title></head><body>done</body></html>");
+    }
+
+    // A page whose script runs the calls and then navigates to /done.html.
+    std::string CallingPage(const std::vector<std::string>& commands, const std::string& body = {}) const
+    {
+        std::string script;
+        for (const std::string& command : commands)
+            script += "window.external.WX2Command(" + Quoted(command) + ");";
+        script += "window.external.WX2Command(" + Quoted("Main Web,Navigate to Target," + m_server.Url("/done.html"))
+                  + ");";
+        return "<html><head><title>Calling</title></head><body>" + body + "<script>" + script
+               + "</script></body></html>";
+    }
+
+    static std::string Quoted(const std::string& text)
+    {
+        std::string out = "\"";
+        for (char c : text) {
+            if (c == '"' || c == '\\')
+                out += '\\';
+            out += c;
+        }
+        return out + "\"";
+    }
+
+    // Shows a project whose start page is the address and waits until a call brought /done.html.
+    void ShowAndWaitForDone(const std::string& start)
+    {
+        Make({"Object=MainDialog", "Width=420", "Height=300", "end", "Object=Web", "Left=0", "Top=0",
+              "Width=420", "Height=300", "Startpage=" + start, "end"});
+        m_main->Show();
+        ASSERT_TRUE(SpinUntil([&] { return m_server.RequestCount("/done.html") > 0; }, 10000));
+        WaitForLoad();
+    }
+
+    std::string LocalPage(const std::string& name, const std::string& html)
+    {
+        return m_dir.write(name, html).string();
+    }
+};
+
+TEST_F(WebToWXPageTest, ARemotePageMayNavigateButNotStartAProgram)
+{
+    m_server.AddPage("/remote.html", CallingPage({"Main Dialog,Exec Program,/bin/echo remote"}));
+    ShowAndWaitForDone(m_server.Url("/remote.html"));
+    EXPECT_TRUE(m_desktop->Launches.empty());
+    EXPECT_EQ(m_main->Web().LocationURL(), m_server.Url("/done.html"));
+}
+
+TEST_F(WebToWXPageTest, ALocalPageMayStartAProgram)
+{
+    const std::string page = LocalPage("local.html", CallingPage({"Main Dialog, Exec Program ,/bin/echo local,page"}));
+    ShowAndWaitForDone(page);
+    ASSERT_EQ(m_desktop->Launches.size(), 1u);
+    EXPECT_EQ(m_desktop->Launches[0].Program, "/bin/echo");
+    EXPECT_EQ(m_desktop->Launches[0].Arguments, (std::vector<std::string>{"local,page"}));
+}
+
+TEST_F(WebToWXPageTest, ASubFrameOfALocalPageIsRestricted)
+{
+    LocalPage("frame.html", CallingPage({"Main Dialog,Exec Program,/bin/echo frame"}));
+    const std::string page = LocalPage("outer.html", "<html><body><iframe src=\"frame.html\"></iframe></body></html>");
+    ShowAndWaitForDone(page);
+    EXPECT_TRUE(m_desktop->Launches.empty());
+}
+
+TEST_F(WebToWXPageTest, GetValueReturnsTheCurrentStateAndAJavascriptNavigationOfARemotePageDoesNothing)
+{
+    const std::string hijack = "Main Web,Navigate to Target,javascript:void(document.title='hijacked')";
+    m_server.AddPage("/value.html",
+                     "<html><head><title>Value</title></head><body><script>"
+                     "window.external.WX2Command(" + Quoted(hijack) + ");"
+                     "document.title = 'state:' + window.external.WX2GetValue('<_state_>|<_nothing_>');"
+                     "</script></body></html>");
+    Make({"Object=MainDialog", "Width=420", "Height=300", "end", "Object=Web", "Left=0", "Top=0", "Width=420",
+          "Height=300", "Startpage=" + m_server.Url("/value.html"), "end"});
+    m_main->CurrentState = "Popped";
+    m_main->Show();
+    ASSERT_TRUE(SpinUntil([&] { return m_main->MainWeb->LastTitle.starts_with("state:"); }, 10000));
+    EXPECT_EQ(m_main->MainWeb->LastTitle, "state:Popped|");
+    SpinFor(300);
+    EXPECT_EQ(m_main->Web().LocationName(), "state:Popped|") << "the script address was refused";
+}
+
+TEST_F(WebToWXPageTest, ALocalPageMayRunAScriptThroughANavigation)
+{
+    const std::string page = LocalPage("script.html",
+                                       "<html><head><title>Local</title></head><body><script>"
+                                       "window.external.WX2Command(\"Main Web,Navigate to Target,"
+                                       "javascript:void(document.title='ran')\");"
+                                       "</script></body></html>");
+    Make({"Object=MainDialog", "Width=420", "Height=300", "end", "Object=Web", "Left=0", "Top=0", "Width=420",
+          "Height=300", "Startpage=" + page, "end"});
+    m_main->Show();
+    EXPECT_TRUE(SpinUntil([&] { return m_main->MainWeb->LastTitle == "ran"; }, 10000));
+}
+
+}
+}
