@@ -177,6 +177,7 @@ void TXEdit::MakeAddressBar()
 void TXEdit::AdoptControl(GtkWidget* content)
 {
     m_box = std::make_unique<TControlBox>(content);
+    MeasureMainWindow(*m_box, GetMainForm());
     m_box->Anchoring.Anchors = m_anchors;
     if (m_parent)
         m_box->SetParent(m_parent);

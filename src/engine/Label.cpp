@@ -227,7 +227,7 @@ void TControlBox::SetBounds(const TBounds& bounds)
 
 void TControlBox::Placed()
 {
-    Anchoring.Placed(ParentSize());
+    Anchoring.Placed(Anchoring.ParentSize ? Anchoring.ParentSize() : ParentSize());
 }
 
 GtkWidget* TControlBox::SizedParent() const
@@ -283,6 +283,16 @@ gboolean TControlBox::on_box_draw(GtkWidget* widget, cairo_t* cr, gpointer self)
     });
 }
 
+void MeasureMainWindow(TControlBox& box, TWXFabrikor& main)
+{
+    box.Anchoring.ParentSize = [&box, &main]() -> std::optional<std::pair<int, int>> {
+        TWXMainWindow* window = MainWindowOf(main);
+        if (window && box.SizedParent() == main.WindowWidget)
+            return std::pair{window->Width(), window->Height()};
+        return box.ParentSize();
+    };
+}
+
 GtkWidget* ParentContainerFor(TWXFabrikor& main, const std::string& name)
 {
     GtkWidget* control = main.FindParentControl(name);
@@ -304,6 +314,7 @@ TXLabel::TXLabel(TWXFabrikor& owner)
     gtk_label_set_yalign(GTK_LABEL(label), 0.0f);
     gtk_label_set_single_line_mode(GTK_LABEL(label), TRUE);
     Control = std::make_unique<TControlBox>(label);
+    MeasureMainWindow(*Control, owner);
     Control->SetBounds(TBounds{0, 0, DefaultLabelWidth, m_height});
     Control->SetBackground(m_color);
 }

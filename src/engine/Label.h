@@ -95,10 +95,11 @@ public:
     bool Visible() const;
 
     TAnchoring Anchoring;
-
-private:
+    // The size of the window the box stands in, as the anchors measure it.
     std::optional<std::pair<int, int>> ParentSize() const;
     GtkWidget* SizedParent() const;
+
+private:
     static gboolean on_box_draw(GtkWidget* widget, cairo_t* cr, gpointer self);
 
     GObjectPtr<GtkWidget> m_box;
@@ -109,6 +110,10 @@ private:
     TBounds m_bounds{0, 0, 0, 0};
     std::optional<TColor> m_background;
 };
+
+// Makes the anchors of a box on the main window measure the main window's own size, which
+// its allocation may still lag behind.
+void MeasureMainWindow(TControlBox& box, TWXFabrikor& main);
 
 // The container a "Parent" name gives a label or an edit: the element's control, the main
 // window's client for the main window itself; null when the name yields nothing.

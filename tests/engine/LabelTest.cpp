@@ -1,0 +1,262 @@
+// Labels: the layout rule, the keys and the shown text without a window, and labels on a
+// real main window, where GTK places them and a state lays them out with the window's growth.
+#include "MainWindowFixture.h"
+#include "SkinFixtureFiles.h"
+
+#include "engine/Elements.h"
+#include "engine/Label.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace fab::test {
+namespace {
+
+constexpr TAnchors LeftTop{true, true, false, false};
+constexpr TAnchors LeftRight{true, true, true, false};
+constexpr TAnchors RightOnly{false, true, true, false};
+constexpr TAnchors Neither{false, true, false, false};
+constexpr TAnchors BottomOnly{true, false, false, true};
+
+struct PlacementCase {
+    const char* Name;
+    TLayoutInput In;
+    TPlacement Out;
+};
+
+TEST(ControlPlacement, FollowsTheAnchorsAndTheGrowthOfTheMainWindow)
+{
+    const PlacementCase cases[] = {
+        {"left and top stay", {10, 20, 50, LeftTop, 100, 50, 800, 900}, {10, 20, 50}},
+        {"left and right stretch", {10, 20, 50, LeftRight, 100, 50, 800, 900}, {10, 20, 150}},
+        {"right only shifts", {10, 20, 50, RightOnly, 100, 50, 800, 900}, {110, 20, 50}},
+        {"neither: 62.5 goes to the even 62", {50, 0, 30, Neither, 0, 0, 800, 1000}, {62, 0, 30}},
+        {"neither: 187.5 goes to the even 188", {150, 0, 30, Neither, 0, 0, 800, 1000}, {188, 0, 30}},
+        {"neither: an exact 100", {80, 0, 30, Neither, 0, 0, 800, 1000}, {100, 0, 30}},
+        {"no top anchor shifts down, bottom plays no part", {10, 20, 50, BottomOnly, 100, 50, 800, 900},
+         {10, 70, 50}},
+        {"a window smaller than its skin shrinks", {10, 20, 50, LeftRight, -30, -5, 800, 770}, {10, 20, 20}},
+        {"design width 0 keeps the design left", {50, 0, 30, Neither, 0, 0, 0, 1000}, {50, 0, 30}},
+        {"sums saturate instead of overflowing", {2147483600, 0, 30, RightOnly, 1000, 0, 800, 800},
+         {2147483647, 0, 30}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ControlPlacement(c.In), c.Out) << c.Name;
+}
+
+TEST(FontKeys, StylesAddUpOneWholeWordAtATime)
+{
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> Keys;
+        TFontSpec Expected;
+    };
+    TFontSpec boldItalic;
+    boldItalic.Bold = boldItalic.Italic = true;
+    TFontSpec lines;
+    lines.Underline = lines.StrikeOut = true;
+    TFontSpec face;
+    face.Name = "Sans";
+    face.Height = -12;
+    face.Color = 0x0000FF;
+    const Case cases[] = {
+        {{{"Fontstyle", "Bold"}, {"Fontstyle", "Italic"}}, boldItalic},
+        {{{"Fontstyle", "Bold Italic"}}, {}},
+        {{{"Fontstyle", "bold"}}, {}},
+        {{{"Fontstyle", "Underline"}, {"Fontstyle", "StrikeOut"}, {"Fontstyle", "Underline"}}, lines},
+        {{{"Fontname", "Sans"}, {"Fontheight", "-12"}, {"Fontcolor", "$0000FF"}}, face},
+    };
+    for (const auto& c : cases) {
+        TFontSpec font;
+        for (const auto& [key, value] : c.Keys)
+            EXPECT_TRUE(ApplyFontKey(font, key, value));
+        EXPECT_EQ(font, c.Expected) << c.Keys.front().first << "=" << c.Keys.front().second;
+    }
+    TFontSpec font;
+    EXPECT_FALSE(ApplyFontKey(font, "FontStyle", "Bold")) << "keys are compared exactly";
+    EXPECT_THROW(ApplyFontKey(font, "Fontheight", "12 "), std::exception);
+}
+
+TEST(FontKeys, BecomePangoAttributes)
+{
+    TFontSpec font;
+    font.Name = "Serif";
+    font.Height = -20;
+    font.Bold = true;
+    font.Color = 0x0000FF;
+    PangoAttrList* list = NewFontAttributes(font);
+    gchar* text = pango_attr_list_to_string(list);
+    const std::string attributes = text;
+    g_free(text);
+    pango_attr_list_unref(list);
+    EXPECT_NE(attributes.find("family \"Serif\""), std::string::npos) << attributes;
+    EXPECT_NE(attributes.find("absolute-size 20480"), std::string::npos) << attributes;
+    EXPECT_NE(attributes.find("weight bold"), std::string::npos) << attributes;
+    EXPECT_NE(attributes.find("foreground #ffff00000000"), std::string::npos) << "red from 0x0000FF: " << attributes;
+}
+
+// The engine part alone: labels read from a description, without a main window.
+class LabelKeys : public testing::Test {
+protected:
+    TXLabel& Read(std::vector<std::string> block)
+    {
+        TLines lines{"Wyvrax=V3.0", "", "Object=Label", "Name=L"};
+        lines.insert(lines.end(), block.begin(), block.end());
+        lines.emplace_back("end");
+        m_main = std::make_unique<TWXFabrikor>();
+        m_main->LoadLines(lines);
+        return dynamic_cast<TXLabel&>(*m_main->FindObject("L"));
+    }
+
+    static std::string Shown(TXLabel& label) { return gtk_label_get_text(GTK_LABEL(label.Control->Content())); }
+
+    std::unique_ptr<TWXFabrikor> m_main;
+};
+
+TEST_F(LabelKeys, TheShownTextFollowsTheStyleAndTheTextInTheirOrder)
+{
+    ASSERT_TRUE(EnsureGtk());
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"Style=Page Title"}, "Page Title"},
+        {{"Style=Status", "Text=ignored"}, "Status"},
+        {{"Text=Hello", "Style=Custom Text"}, ""},
+        {{"Style=Custom Text", "Text=Hello"}, "Hello"},
+        {{"Text=Hello", "Style=Custom Text", "Text=Again"}, "Again"},
+        {{"Style=custom text", "Text=Hello"}, "custom text"},
+        {{}, ""},
+    };
+    for (const auto& [block, shown] : cases) {
+        TXLabel& label = Read(block);
+        EXPECT_EQ(label.TextValue(), shown) << block.size();
+        EXPECT_EQ(Shown(label), shown);
+    }
+}
+
+TEST_F(LabelKeys, HeightActsAtOnceWhileThePlaceWaitsForTheLayout)
+{
+    ASSERT_TRUE(EnsureGtk());
+    TXLabel& label = Read({"Top=5", "Left=6", "Width=70", "Height=30", "Hint=h", "Target=t"});
+    EXPECT_EQ(label.Control->Bounds(), (TBounds{0, 0, 65, 30}));
+    EXPECT_EQ(label.Hint, "h");
+    label.Relayout();
+    EXPECT_EQ(label.Control->Bounds(), (TBounds{6, 5, 70, 30})) << "the layout keeps the height";
+}
+
+TEST_F(LabelKeys, AStateReplaysEveryKeyButNameAndParent)
+{
+    ASSERT_TRUE(EnsureGtk());
+    TXLabel& label = Read({"Style=Custom Text"});
+    for (const char* line : {"Name=Other", "Parent=Main Dialog", "Text=again", "Visible=0"})
+        label.ApplyKey(line, ModeState);
+    EXPECT_EQ(label.ElementName, "L");
+    EXPECT_FALSE(label.Control->HasParent());
+    EXPECT_EQ(label.TextValue(), "again");
+    EXPECT_FALSE(label.Control->Visible()) << "only \"1\" shows the label";
+}
+
+TEST_F(LabelKeys, MalformedNumbersFailTheReading)
+{
+    for (const char* key : {"Top", "Left", "Width", "Height", "Color", "Fontcolor", "Fontheight", "ZOrder"})
+        EXPECT_THROW(Read({std::string(key) + "=12 "}), std::exception) << key;
+}
+
+TEST_F(LabelKeys, AColourPaintsUnlessTransparent)
+{
+    ASSERT_TRUE(EnsureGtk());
+    EXPECT_EQ(Read({}).Control->Background(), std::optional<TColor>(clBtnFace));
+    EXPECT_EQ(Read({"Color=$00FF00"}).Control->Background(), std::optional<TColor>(0x00FF00));
+    EXPECT_EQ(Read({"Transparent=1", "Color=$00FF00"}).Control->Background(), std::nullopt);
+    EXPECT_EQ(Read({"Transparent=1", "Transparent=yes"}).Control->Background(), std::optional<TColor>(clBtnFace));
+}
+
+// Labels on a real main window of 300 x 150 with a skin of 200 x 100: grown by 100 x 50.
+class LabelWindowTest : public MainWindowFixture {
+protected:
+    std::vector<std::string> Description(const std::vector<std::string>& labels, const std::vector<std::string>& state)
+    {
+        m_dir.write("Graphics/lb-skin.bmp", SolidBmp(200, 100, 0x2060A0));
+        std::vector<std::string> lines{"Object=MainDialog", "Width=300", "Height=150", "Position=Upper Left",
+                                       "NormalState=Normal", "end", "Object=Web",
+                                       "Startpage=" + m_server.Url("/start.html"), "Left=0", "Top=0", "Width=1",
+                                       "Height=1", "end"};
+        lines.insert(lines.end(), labels.begin(), labels.end());
+        lines.insert(lines.end(), {"Object=State", "Name=Normal", "Object=MainDialog", "Bitmap=Graphics\\lb-skin.bmp",
+                                   "ILeft=10", "ITop=10", "IRight=190", "IBottom=90", "end"});
+        lines.insert(lines.end(), state.begin(), state.end());
+        lines.emplace_back("endState");
+        return lines;
+    }
+
+    TXLabel& Label(const std::string& name) { return dynamic_cast<TXLabel&>(*m_main->FindObject(name)); }
+
+    GdkRectangle Placed(const std::string& name)
+    {
+        SpinFor(100);
+        GdkRectangle a;
+        gtk_widget_get_allocation(Label(name).Control->Widget(), &a);
+        return a;
+    }
+};
+
+TEST_F(LabelWindowTest, TheParentRuleTakesOnlyTheExactFixedNamesAndWindowedControls)
+{
+    auto& main = Make(Description({"Object=Label", "Name=Exact", "Parent=Main Dialog", "end", "Object=Label",
+                                   "Name=Lower", "Parent=main dialog", "end", "Object=Label", "Name=OnLabel",
+                                   "Parent=Exact", "end", "Object=Label", "Name=Unknown", "Parent=Nobody", "end"},
+                                  {}));
+    EXPECT_EQ(Label("Exact").Control->Host(), main.ClientArea());
+    EXPECT_FALSE(Label("Lower").Control->HasParent()) << "finds the Main Dialog element, which holds nothing";
+    EXPECT_FALSE(Label("OnLabel").Control->HasParent()) << "a label cannot hold controls";
+    EXPECT_FALSE(Label("Unknown").Control->HasParent());
+}
+
+TEST_F(LabelWindowTest, AStateLaysLabelsOutWithTheGrowthOfTheMainWindow)
+{
+    std::vector<std::string> labels;
+    std::vector<std::string> state;
+    const std::pair<const char*, const char*> anchors[] = {
+        {"Plain", nullptr}, {"Wide", "Alignment=lefttopright"}, {"Right", "Alignment=right,top"}, {"Low", "Alignment=left"}};
+    for (const auto& [name, alignment] : anchors) {
+        labels.insert(labels.end(), {"Object=Label", std::string("Name=") + name, "Parent=Main Dialog",
+                                     "Style=Custom Text", std::string("Text=") + name, "Height=20", "end"});
+        state.insert(state.end(), {"Object=Label", std::string("Name=") + name, "Left=10", "Top=20", "Width=50"});
+        if (alignment)
+            state.emplace_back(alignment);
+        state.emplace_back("end");
+    }
+    Make(Description(labels, state));
+    EXPECT_EQ(Label("Wide").Control->Bounds().Left, 0) << "the first reading only stores the place";
+    ShowAndWaitFor("/start.html");
+    const auto rect = [&](const char* name) {
+        const GdkRectangle a = Placed(name);
+        return TBounds{a.x, a.y, a.width, a.height};
+    };
+    EXPECT_EQ(rect("Plain"), (TBounds{10, 20, 50, 20}));
+    EXPECT_EQ(rect("Wide"), (TBounds{10, 20, 150, 20}));
+    EXPECT_EQ(rect("Right"), (TBounds{110, 20, 50, 20}));
+    EXPECT_EQ(rect("Low"), (TBounds{10, 70, 50, 20})) << "without top the label moves down by the growth";
+    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(Label("Wide").Control->Content())), "Wide");
+    EXPECT_TRUE(gtk_widget_get_mapped(Label("Wide").Control->Content())) << "the text is on the screen";
+}
+
+TEST_F(LabelWindowTest, AnchorsMoveTheLabelAsTheWindowResizesBetweenStates)
+{
+    Make(Description({"Object=Label", "Name=Right", "Parent=Main Dialog", "Height=20", "end"},
+                     {"Object=Label", "Name=Right", "Left=10", "Top=20", "Width=50", "Alignment=right,top", "end"}));
+    ShowAndWaitFor("/start.html");
+    ASSERT_EQ(Placed("Right").x, 110);
+    m_main->SetSize(340, 150);
+    EXPECT_TRUE(SpinUntil([&] { return Placed("Right").x == 150; })) << Placed("Right").x;
+}
+
+TEST_F(LabelWindowTest, ALongTextIsCutAtTheLabelsWidth)
+{
+    Make(Description({"Object=Label", "Name=L", "Parent=Main Dialog", "Style=Custom Text",
+                      "Text=a text far longer than the few pixels the label has", "Height=20", "end"},
+                     {"Object=Label", "Name=L", "Left=10", "Top=20", "Width=30", "end"}));
+    ShowAndWaitFor("/start.html");
+    EXPECT_EQ(Placed("L").width, 30);
+}
+
+}
+}
