@@ -1,0 +1,130 @@
+// Secondary web views with real WebKit views beside a real main window: the start page at
+// show time, placement on the main window and on a panel, commands, a cancelling hook, the
+// forwarding to the main web view and the reload timer, with pages from 127.0.0.1.
+#include "MainWindowFixture.h"
+
+#include "engine/Action.h"
+#include "engine/Elements.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace fab::test {
+namespace {
+
+class ToolWebViewTest : public MainWindowFixture {
+protected:
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        m_server.AddPage("/side.html", "<html><head><title>Side</title></head><body>side</body></html>");
+        m_server.AddPage("/blocked.html", "<html><body>blocked</body></html>");
+    }
+
+    TWXMainWindow& MakeWith(const TLines& elements)
+    {
+        TLines lines{"Object=MainDialog", "Width=300", "Height=200", "end", "Object=Web",
+                     "Startpage=" + m_server.Url("/start.html"), "end"};
+        lines.insert(lines.end(), elements.begin(), elements.end());
+        auto& main = Make(lines);
+        ShowAndWaitFor("/start.html");
+        return main;
+    }
+
+    TXToolWeb& View(const std::string& name) { return dynamic_cast<TXToolWeb&>(*m_main->FindObject(name)); }
+
+    void Run(const std::string& command, const std::string& parameter = {})
+    {
+        TXAction action(*m_main);
+        action.Target = "Side";
+        action.Command = command;
+        action.Parameter = parameter;
+        action.Execute();
+    }
+
+    bool WaitForAddress(TWebBrowser& browser, const std::string& path)
+    {
+        return SpinUntil([&] { return browser.LocationURL() == m_server.Url(path) && !browser.Busy(); }, 10000);
+    }
+};
+
+TEST_F(ToolWebViewTest, OpensItsStartPageOnTheMainWindowAndRunsItsCommands)
+{
+    MakeWith({"Object=Toolweb", "Name=Side", "Parent=Main Dialog", "Startpage=" + m_server.Url("/side.html"),
+              "Object=Hooks", "Hook=blocked", "", "Source=URL", "Fuzzy=1", "Cancel=1", "Target=Nobody",
+              "Command=Nothing", "end", "end", "end", "Object=State", "Name=Place", "Object=Toolweb", "Name=Side",
+              "Left=20", "Top=30", "Width=120", "Height=90", "end", "endState"});
+    TXToolWeb& side = View("Side");
+    ASSERT_NE(side.Browser, nullptr);
+    EXPECT_EQ(gtk_widget_get_parent(side.Browser->Widget()), m_main->ClientArea());
+    ASSERT_TRUE(WaitForAddress(*side.Browser, "/side.html"));
+    EXPECT_FALSE(side.FirstNavigation) << "the first navigation's own decision clears it";
+    EXPECT_EQ(side.UrlValue(), m_server.Url("/side.html"));
+
+    m_main->SetState("Place");
+    ASSERT_TRUE(SpinUntil(
+        [&] {
+            GtkAllocation a;
+            gtk_widget_get_allocation(side.Browser->Widget(), &a);
+            return a.x == 20 && a.y == 30 && a.width == 120 && a.height == 90;
+        },
+        3000));
+
+    Run("Navigate to Target", m_server.Url("/second.html"));
+    ASSERT_TRUE(WaitForAddress(*side.Browser, "/second.html"));
+    Run("Back");
+    ASSERT_TRUE(WaitForAddress(*side.Browser, "/side.html"));
+
+    Run("Navigate to Target", m_server.Url("/blocked.html"));
+    SpinFor(500);
+    EXPECT_EQ(m_server.RequestCount("/blocked.html"), 0) << "the hook cancelled the navigation";
+    EXPECT_EQ(side.Browser->LocationURL(), m_server.Url("/side.html"));
+    EXPECT_EQ(m_main->Web().LocationURL(), m_server.Url("/start.html"));
+}
+
+TEST_F(ToolWebViewTest, AForwardingViewKeepsItsStartPageAndSendsLaterNavigationsToTheMainWebView)
+{
+    MakeWith({"Object=Toolweb", "Name=Side", "Parent=Main Dialog", "Forward=1",
+              "Startpage=" + m_server.Url("/side.html"), "end"});
+    TXToolWeb& side = View("Side");
+    ASSERT_TRUE(WaitForAddress(*side.Browser, "/side.html"));
+    Run("Navigate to Target", m_server.Url("/second.html"));
+    ASSERT_TRUE(WaitForAddress(m_main->Web(), "/second.html"));
+    EXPECT_EQ(side.Browser->LocationURL(), m_server.Url("/side.html"));
+}
+
+TEST_F(ToolWebViewTest, TheReloadTimerRefreshesThePage)
+{
+    MakeWith({"Object=Toolweb", "Name=Side", "Parent=Main Dialog", "Reload=1",
+              "Startpage=" + m_server.Url("/side.html"), "end"});
+    TXToolWeb& side = View("Side");
+    ASSERT_TRUE(WaitForAddress(*side.Browser, "/side.html"));
+    const int loads = m_server.RequestCount("/side.html");
+    ASSERT_TRUE(SpinUntil([&] { return m_server.RequestCount("/side.html") > loads; }, 3000));
+    side.ApplyKey("Reload=0", ModeState);
+    EXPECT_FALSE(side.ReloadEnabled());
+}
+
+TEST_F(ToolWebViewTest, AViewOnAPanelStandsAtItsDesignBounds)
+{
+    MakeWith({"Object=Panel", "Name=Tools", "Visible=1", "end", "Object=Toolweb", "Name=Side", "Parent=tools",
+              "Alignment=rightbottom", "Startpage=" + m_server.Url("/side.html"), "end", "Object=State",
+              "Name=Place", "Object=Toolweb", "Name=Side", "Left=7", "Top=8", "Width=50", "Height=60", "end",
+              "endState"});
+    TXToolWeb& side = View("Side");
+    auto& panel = dynamic_cast<TXPanel&>(*m_main->FindObject("Tools"));
+    EXPECT_EQ(gtk_widget_get_parent(side.Browser->Widget()), panel.ParentControl());
+    ASSERT_TRUE(WaitForAddress(*side.Browser, "/side.html"));
+    m_main->SetState("Place");
+    ASSERT_TRUE(SpinUntil(
+        [&] {
+            GtkAllocation a;
+            gtk_widget_get_allocation(side.Browser->Widget(), &a);
+            return a.x == 7 && a.y == 8 && a.width == 50 && a.height == 60;
+        },
+        3000));
+}
+
+}
+}
