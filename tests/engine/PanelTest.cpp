@@ -177,9 +177,9 @@ void PointerTo(int x, int y)
     SpinFor(60);
 }
 
-void PointerButton(bool press)
+void PointerButton(bool press, unsigned button = 1)
 {
-    XTestFakeButtonEvent(XDisplay(), 1, press ? True : False, CurrentTime);
+    XTestFakeButtonEvent(XDisplay(), button, press ? True : False, CurrentTime);
     XSync(XDisplay(), False);
     SpinFor(60);
 }
@@ -303,6 +303,33 @@ TEST_F(PanelWindowTest, AFreePanelIsDraggedByItsSkin)
     ASSERT_TRUE(SpinUntil([&] { return ServerPosition(p.Window->Widget()) == std::pair{x0 + 60, y0 + 40}; }, 3000))
         << ServerPosition(p.Window->Widget()).first << "," << ServerPosition(p.Window->Widget()).second;
     EXPECT_EQ(p.GetLeft(), x0 + 60);
+}
+
+TEST_F(PanelWindowTest, PressingARelativePanelDragsTheMainWindowWhichTheRightButtonDoesNot)
+{
+    auto& main = MakeWith({"Object=Panel", "Name=R", "Style=Relative", "Left=300", "Top=50", "Bitmap=panel.bmp",
+                           "Visible=1", "end"});
+    TXPanel& p = Panel("R");
+    main.SetBounds(100, 100, 100, 80);
+    ASSERT_TRUE(SpinUntil([&] { return ServerPosition(main.Form().Widget()) == std::pair{100, 100}; }, 3000));
+    ASSERT_TRUE(SpinUntil([&] { return ServerPosition(p.Window->Widget()) == std::pair{390, 130}; }, 3000));
+
+    auto drag = [&](unsigned button) {
+        PointerTo(390 + 30, 130 + 20);
+        PointerButton(true, button);
+        for (int step = 1; step <= 4; ++step)
+            PointerTo(390 + 30 + 10 * step, 130 + 20 + 5 * step);
+        PointerButton(false, button);
+    };
+    drag(3);
+    SpinFor(200);
+    EXPECT_EQ(ServerPosition(main.Form().Widget()), (std::pair{100, 100})) << "the right button moves nothing";
+
+    drag(1);
+    ASSERT_TRUE(SpinUntil([&] { return ServerPosition(main.Form().Widget()) == std::pair{140, 120}; }, 3000))
+        << ServerPosition(main.Form().Widget()).first << "," << ServerPosition(main.Form().Widget()).second;
+    ASSERT_TRUE(SpinUntil([&] { return ServerPosition(p.Window->Widget()) == std::pair{430, 150}; }, 3000))
+        << "the panel keeps its place beside it";
 }
 
 }
