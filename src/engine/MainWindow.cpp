@@ -304,6 +304,23 @@ void TWXMainWindow::FormShow()
 
 void TWXMainWindow::FirstNavigations()
 {
+    // A further window's browser loads the page that asked for the window; a start page
+    // loaded now would replace it.
+    if (!m_takesNewPage)
+        FirstMainWebNavigation();
+    m_takesNewPage = false;
+    for (const auto& [name, element] : Elements.Entries()) {
+        auto* toolWeb = dynamic_cast<TXToolWeb*>(element);
+        if (!toolWeb)
+            continue;
+        const std::string start = toolWeb->GetStartPage();
+        if (!Trimmed(start).empty())
+            toolWeb->FirstNavigate(start);
+    }
+}
+
+void TWXMainWindow::FirstMainWebNavigation()
+{
     TNavigateOptions initial;
     initial.Initial = true;
     if (!m_options.Arguments.empty() && !IsScreenSaver()) {
@@ -314,14 +331,6 @@ void TWXMainWindow::FirstNavigations()
             m_web->Navigate(start, initial);
         else
             m_web->GoHome();
-    }
-    for (const auto& [name, element] : Elements.Entries()) {
-        auto* toolWeb = dynamic_cast<TXToolWeb*>(element);
-        if (!toolWeb)
-            continue;
-        const std::string start = toolWeb->GetStartPage();
-        if (!Trimmed(start).empty())
-            toolWeb->FirstNavigate(start);
     }
 }
 

@@ -182,6 +182,7 @@ private:
     void PlayExitSound();
     void WireSurfaceEvents();
     void FirstNavigations();
+    void FirstMainWebNavigation();
     void RelayoutPanels();
     void KeepWebPanelAnchored();
     // The drawing surface's OnMouseDown: the left button on the skin itself drags the window.
@@ -223,6 +224,8 @@ private:
     std::optional<GdkEventButton> m_lastPress;
     // The windows opened for pages' new windows; they only hide when closed.
     std::vector<std::unique_ptr<TWXMainWindow>> m_further;
+    // On for a further window: its main web view awaits the page that asked for it.
+    bool m_takesNewPage = false;
 };
 
 // "Exec Program" split: the file, the argument text after its first blank (at most 1000

@@ -161,6 +161,7 @@ TWebBrowser* TWXMainWindow::OpenFurtherWindow()
     options.MakeBrowser = [browser](const TSettingsStore*) { return std::move(*browser); };
     auto window = std::make_unique<TWXMainWindow>(std::move(options));
     window->IsMainForm = false;
+    window->m_takesNewPage = true;
     TWXMainWindow& shown = *window;
     m_further.push_back(std::move(window));
     shown.Show();

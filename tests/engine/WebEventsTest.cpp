@@ -264,7 +264,7 @@ TEST_F(WebEventsTest, AllowOpensAFurtherMainWindowThatTakesThePageAndOnlyHidesWh
     ASSERT_TRUE(GTK_IS_WINDOW(window));
     EXPECT_NE(GTK_WINDOW(window), m_main->Window());
     EXPECT_TRUE(gtk_widget_get_visible(window)) << "shown before the page arrives";
-    EXPECT_EQ(further.Calls.back(), "Navigate http://127.0.0.1:9/start.html initial") << "its own show handler ran";
+    EXPECT_EQ(further.Calls, std::vector<std::string>{}) << "no start page to replace the new one";
     EXPECT_TRUE(further.Agent.empty()) << "no user-agent scan for a further window";
     EXPECT_EQ(TWXMainWindow::First(), m_main.get());
 
