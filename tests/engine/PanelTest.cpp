@@ -332,5 +332,30 @@ TEST_F(PanelWindowTest, PressingARelativePanelDragsTheMainWindowWhichTheRightBut
         << "the panel keeps its place beside it";
 }
 
+TEST_F(PanelWindowTest, AButtonWhoseCommandIsMoveDragsItsPanel)
+{
+    m_dir.write("button.bmp", SolidBmp(20, 20, 0x30C030));
+    MakeWith({"Object=Panel", "Name=P", "Style=Plain", "Left=310", "Bitmap=panel.bmp", "end",
+              "Object=Button", "Name=Grip", "Parent=P", "Mask=button.bmp", "Object=Action", "Target=P",
+              "Command=Move", "end", "end"});
+    TXPanel& p = Panel("P");
+    auto& grip = dynamic_cast<TXButton&>(*m_main->FindObject("Grip"));
+    grip.Relayout();
+    p.ShowPanel();
+    ASSERT_TRUE(SpinUntil([&] { return gtk_widget_get_mapped(p.Window->Widget()); }, 3000));
+    SpinFor(100);
+    ASSERT_EQ(grip.ImageButton->Left(), 0);
+    ASSERT_EQ(grip.ImageButton->Width(), 20);
+    const auto [x0, y0] = ServerPosition(p.Window->Widget());
+    PointerTo(x0 + 5, y0 + 5);
+    PointerButton(true);
+    for (int step = 1; step <= 4; ++step)
+        PointerTo(x0 + 5 + 10 * step, y0 + 5 + 10 * step);
+    PointerButton(false);
+    ASSERT_TRUE(SpinUntil([&] { return ServerPosition(p.Window->Widget()) == std::pair{x0 + 40, y0 + 40}; }, 3000))
+        << ServerPosition(p.Window->Widget()).first << "," << ServerPosition(p.Window->Widget()).second;
+    EXPECT_FALSE(p.Window->OnMouseDown) << "a style that meets no test gives the skin no drag";
+}
+
 }
 }
