@@ -174,8 +174,9 @@ TControlBox::~TControlBox()
 {
     Anchoring.Watch(nullptr);
     g_signal_handlers_disconnect_by_data(m_box.get(), this);
-    if (m_host)
-        gtk_container_remove(GTK_CONTAINER(m_host), m_box.get());
+    // A container destroyed first has already let go of the box.
+    if (GtkWidget* parent = gtk_widget_get_parent(m_box.get()))
+        gtk_container_remove(GTK_CONTAINER(parent), m_box.get());
     gtk_widget_destroy(m_box.get());
 }
 
@@ -187,9 +188,9 @@ void TControlBox::SetParent(GtkWidget* container)
     if (!host)
         return;
     Anchoring.Watch(nullptr);
-    if (m_host)
-        gtk_container_remove(GTK_CONTAINER(m_host), m_box.get());
-    m_host = host;
+    if (GtkWidget* parent = gtk_widget_get_parent(m_box.get()))
+        gtk_container_remove(GTK_CONTAINER(parent), m_box.get());
+    m_host = GObjectPtr<GtkWidget>::ref(host);
     m_over = GObjectPtr<GtkWidget>::ref(container == host ? nullptr : container);
     if (GTK_IS_FIXED(host))
         gtk_fixed_put(GTK_FIXED(host), m_box.get(), 0, 0);
@@ -206,7 +207,8 @@ void TControlBox::SetBounds(const TBounds& bounds)
     const int height = std::max(bounds.Height, 0);
     gtk_widget_set_size_request(m_box.get(), width, height);
     gtk_widget_set_size_request(m_content, width, height);
-    if (!m_host)
+    GtkWidget* host = m_host.get();
+    if (!host || gtk_widget_get_parent(m_box.get()) != host)
         return;
     int x = bounds.Left;
     int y = bounds.Top;
@@ -214,15 +216,15 @@ void TControlBox::SetBounds(const TBounds& bounds)
     if (m_over) {
         int ox = 0;
         int oy = 0;
-        if (gtk_widget_translate_coordinates(m_over.get(), m_host, 0, 0, &ox, &oy)) {
+        if (gtk_widget_translate_coordinates(m_over.get(), host, 0, 0, &ox, &oy)) {
             x = SaturatedAdd(x, ox);
             y = SaturatedAdd(y, oy);
         }
     }
-    if (GTK_IS_FIXED(m_host))
-        gtk_fixed_move(GTK_FIXED(m_host), m_box.get(), x, y);
+    if (GTK_IS_FIXED(host))
+        gtk_fixed_move(GTK_FIXED(host), m_box.get(), x, y);
     else
-        gtk_layout_move(GTK_LAYOUT(m_host), m_box.get(), x, y);
+        gtk_layout_move(GTK_LAYOUT(host), m_box.get(), x, y);
 }
 
 void TControlBox::Placed()
@@ -232,7 +234,7 @@ void TControlBox::Placed()
 
 GtkWidget* TControlBox::SizedParent() const
 {
-    return m_host ? SizedAncestor(m_host) : nullptr;
+    return m_host ? SizedAncestor(m_host.get()) : nullptr;
 }
 
 std::optional<std::pair<int, int>> TControlBox::ParentSize() const

@@ -80,8 +80,8 @@ public:
     // Puts the box into the container that holds controls at positions: the container
     // itself, or the nearest one around it, placed over the named control.
     void SetParent(GtkWidget* container);
-    bool HasParent() const { return m_host != nullptr; }
-    GtkWidget* Host() const { return m_host; }
+    bool HasParent() const { return m_host.get() != nullptr; }
+    GtkWidget* Host() const { return m_host.get(); }
 
     TBounds Bounds() const { return m_bounds; }
     void SetBounds(const TBounds& bounds);
@@ -105,7 +105,7 @@ private:
     GObjectPtr<GtkWidget> m_box;
     GtkWidget* m_content = nullptr;
     // The container the box stands in, and the control it was put over, if another.
-    GtkWidget* m_host = nullptr;
+    GObjectPtr<GtkWidget> m_host;
     GObjectPtr<GtkWidget> m_over;
     TBounds m_bounds{0, 0, 0, 0};
     std::optional<TColor> m_background;

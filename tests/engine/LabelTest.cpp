@@ -258,5 +258,16 @@ TEST_F(LabelWindowTest, ALongTextIsCutAtTheLabelsWidth)
     EXPECT_EQ(Placed("L").width, 30);
 }
 
+TEST_F(LabelWindowTest, OnAPanelTheLabelGrowsWithTheMainWindowAsIfItSatThere)
+{
+    Make(Description({"Object=Panel", "Name=Side", "Style=Free", "end", "Object=Label", "Name=L", "Parent=side",
+                      "Height=20", "end"},
+                     {"Object=Label", "Name=L", "Left=10", "Top=20", "Width=50", "Alignment=lefttopright", "end"}));
+    auto& panel = dynamic_cast<TXPanel&>(*m_main->FindObject("Side"));
+    EXPECT_EQ(Label("L").Control->Host(), panel.ParentControl());
+    ShowAndWaitFor("/start.html");
+    EXPECT_EQ(Label("L").Control->Bounds(), (TBounds{10, 20, 150, 20})) << "the main window's growth of 100";
+}
+
 }
 }
