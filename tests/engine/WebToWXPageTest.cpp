@@ -40,12 +40,15 @@ protected:
     }
 
     // Shows a project whose start page is the address and waits until a call brought /done.html.
-    void ShowAndWaitForDone(const std::string& start)
+    void ShowAndWaitForDone(const std::string& start, const std::vector<std::string>& more = {})
     {
-        Make({"Object=MainDialog", "Width=420", "Height=300", "end", "Object=Web", "Left=0", "Top=0",
-              "Width=420", "Height=300", "Startpage=" + start, "end"});
+        std::vector<std::string> lines{"Object=MainDialog", "Width=420", "Height=300", "end", "Object=Web",
+                                       "Left=0", "Top=0", "Width=420", "Height=300", "Startpage=" + start, "end"};
+        lines.insert(lines.end(), more.begin(), more.end());
+        Make(lines);
+        const int before = m_server.RequestCount("/done.html");
         m_main->Show();
-        ASSERT_TRUE(SpinUntil([&] { return m_server.RequestCount("/done.html") > 0; }, 10000));
+        ASSERT_TRUE(SpinUntil([&] { return m_server.RequestCount("/done.html") > before; }, 10000));
         WaitForLoad();
     }
 
@@ -78,6 +81,25 @@ TEST_F(WebToWXPageTest, ASubFrameOfALocalPageIsRestricted)
     const std::string page = LocalPage("outer.html", "<html><body><iframe src=\"frame.html\"></iframe></body></html>");
     ShowAndWaitForDone(page);
     EXPECT_TRUE(m_desktop->Launches.empty());
+}
+
+TEST_F(WebToWXPageTest, ASecondaryWebViewIsJudgedByItsOwnPage)
+{
+    auto side = [](const std::string& start) {
+        return std::vector<std::string>{"Object=Toolweb", "Name=Side", "Parent=Main Dialog", "Startpage=" + start,
+                                        "end", "Object=State", "Name=Place", "Object=Toolweb", "Name=Side",
+                                        "Left=20", "Top=30", "Width=120", "Height=90", "end", "endState"};
+    };
+    // The main web view shows a local page; the side view's remote page must not borrow it.
+    const std::string local = LocalPage("quiet.html", "<html><body>quiet</body></html>");
+    m_server.AddPage("/side.html", CallingPage({"Main Dialog,Exec Program,/bin/echo side"}));
+    ShowAndWaitForDone(local, side(m_server.Url("/side.html")));
+    EXPECT_TRUE(m_desktop->Launches.empty());
+    m_main.reset();
+
+    const std::string sidePage = LocalPage("side.html", CallingPage({"Main Dialog,Exec Program,/bin/echo side"}));
+    ShowAndWaitForDone(m_server.Url("/start.html"), side(sidePage));
+    ASSERT_EQ(m_desktop->Launches.size(), 1u) << "a local page in a secondary view may start programs";
 }
 
 TEST_F(WebToWXPageTest, GetValueReturnsTheCurrentStateAndAJavascriptNavigationOfARemotePageDoesNothing)
