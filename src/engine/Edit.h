@@ -26,6 +26,8 @@ public:
     std::string TextValue() override;
     // Places the control by its design values, the anchors and the main window's growth.
     void Relayout() override;
+    // A label named onto the edit stands inside its control; none while there is none.
+    GtkWidget* ParentControl() override { return m_box ? m_box->Widget() : nullptr; }
 
     // The command "Navigate": an address bar whose Style begins with "Add" sends its
     // browser to the text.

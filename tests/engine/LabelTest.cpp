@@ -202,12 +202,16 @@ TEST_F(LabelWindowTest, TheParentRuleTakesOnlyTheExactFixedNamesAndWindowedContr
 {
     auto& main = Make(Description({"Object=Label", "Name=Exact", "Parent=Main Dialog", "end", "Object=Label",
                                    "Name=Lower", "Parent=main dialog", "end", "Object=Label", "Name=OnLabel",
-                                   "Parent=Exact", "end", "Object=Label", "Name=Unknown", "Parent=Nobody", "end"},
+                                   "Parent=Exact", "end", "Object=Label", "Name=Unknown", "Parent=Nobody", "end",
+                                   "Object=Edit", "Name=Field", "Style=Simple", "Parent=Main Dialog", "end",
+                                   "Object=Label", "Name=OnEdit", "Parent=Field", "end"},
                                   {}));
     EXPECT_EQ(Label("Exact").Control->Host(), main.ClientArea());
     EXPECT_FALSE(Label("Lower").Control->HasParent()) << "finds the Main Dialog element, which holds nothing";
     EXPECT_FALSE(Label("OnLabel").Control->HasParent()) << "a label cannot hold controls";
     EXPECT_FALSE(Label("Unknown").Control->HasParent());
+    EXPECT_EQ(Label("OnEdit").Control->Host(), dynamic_cast<TXEdit&>(*main.FindObject("Field")).Control()->Widget())
+        << "an edit's control holds the label";
 }
 
 TEST_F(LabelWindowTest, AStateLaysLabelsOutWithTheGrowthOfTheMainWindow)
