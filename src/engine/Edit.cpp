@@ -8,7 +8,9 @@
 #include "platform/SettingsStore.h"
 #include "platform/WebBrowser.h"
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <string_view>
 #include <utility>
 
@@ -23,6 +25,13 @@ constexpr size_t MaxTargetName = 1000;
 bool IsEnter(guint keyval)
 {
     return keyval == GDK_KEY_Return || keyval == GDK_KEY_KP_Enter || keyval == GDK_KEY_ISO_Enter;
+}
+
+// Design values near the integer limits saturate instead of overflowing.
+int Plus(int a, int b)
+{
+    const long long sum = static_cast<long long>(a) + b;
+    return static_cast<int>(std::clamp<long long>(sum, INT_MIN, INT_MAX));
 }
 
 using TEditSetter = void (*)(TXEdit&, const std::string&);
@@ -318,10 +327,10 @@ void TXEdit::Relayout()
         m_box->SetBounds(TBounds{place.X, place.Y, place.Width, Height});
     } else if (ThreeD) {
         m_box->SetBounds(TBounds{place.X, place.Y, place.Width, Height});
-        m_address->SetItemHeight(Height - 6);
+        m_address->SetItemHeight(Plus(Height, -6));
     } else {
         // A flat address bar reaches past its design rectangle by its hidden frame.
-        m_box->SetBounds(TBounds{place.X - 3, place.Y - 3, place.Width + 22, Height + 6});
+        m_box->SetBounds(TBounds{Plus(place.X, -3), Plus(place.Y, -3), Plus(place.Width, 22), Plus(Height, 6)});
         m_address->SetItemHeight(Height);
     }
     m_box->Placed();

@@ -18,6 +18,7 @@ namespace {
 
 // The size a new platform label has until the keys and the layout set it.
 constexpr int DefaultLabelWidth = 65;
+constexpr int MaxCoordinate = 32767;
 
 int ClampToInt(double value)
 {
@@ -203,8 +204,9 @@ void TControlBox::SetParent(GtkWidget* container)
 void TControlBox::SetBounds(const TBounds& bounds)
 {
     m_bounds = bounds;
-    const int width = std::max(bounds.Width, 0);
-    const int height = std::max(bounds.Height, 0);
+    // X11 coordinates are 16-bit: a larger design value would only make GTK fail.
+    const int width = std::clamp(bounds.Width, 0, MaxCoordinate);
+    const int height = std::clamp(bounds.Height, 0, MaxCoordinate);
     gtk_widget_set_size_request(m_box.get(), width, height);
     gtk_widget_set_size_request(m_content, width, height);
     GtkWidget* host = m_host.get();
@@ -221,6 +223,8 @@ void TControlBox::SetBounds(const TBounds& bounds)
             y = SaturatedAdd(y, oy);
         }
     }
+    x = std::clamp(x, -MaxCoordinate, MaxCoordinate);
+    y = std::clamp(y, -MaxCoordinate, MaxCoordinate);
     if (GTK_IS_FIXED(host))
         gtk_fixed_move(GTK_FIXED(host), m_box.get(), x, y);
     else

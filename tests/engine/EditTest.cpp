@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <stdexcept>
 
 namespace fab::test {
@@ -272,6 +273,12 @@ TEST_F(EditTest, KeysWithoutAControlAndMalformedNumbers)
     EXPECT_EQ(Edit("None").TextValue(), "");
     Edit("None").NavigateCommand();
     Edit("None").SetTextCommand("x");
+    TXEdit& bar = Edit("Early");
+    bar.SetStyle("Addressbar Main Web");
+    for (const char* line : {"Left=-2147483648", "Top=-2147483648", "Width=2147483647", "Height=2147483647"})
+        bar.ApplyKey(line, ModeState);
+    bar.Relayout();
+    EXPECT_EQ(bar.Control()->Bounds(), (TBounds{INT_MIN, INT_MIN, INT_MAX, INT_MAX})) << "a flat frame saturates";
     for (const char* key : {"Top", "Left", "Width", "Height", "Color", "Fontcolor", "Fontheight", "ZOrder"})
         EXPECT_THROW(Edit("Early").ApplyKey(std::string(key) + "=1x", ModeState), std::exception) << key;
 }

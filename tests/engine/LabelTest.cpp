@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <stdexcept>
 
 namespace fab::test {
@@ -152,6 +153,19 @@ TEST_F(LabelKeys, AStateReplaysEveryKeyButNameAndParent)
     EXPECT_FALSE(label.Control->HasParent());
     EXPECT_EQ(label.TextValue(), "again");
     EXPECT_FALSE(label.Control->Visible()) << "only \"1\" shows the label";
+}
+
+TEST_F(LabelKeys, ExtremeDesignValuesKeepWithinWhatTheScreenHolds)
+{
+    ASSERT_TRUE(EnsureGtk());
+    TXLabel& label = Read({"Left=-2147483648", "Top=2147483647", "Width=2147483647", "Height=-5"});
+    label.Relayout();
+    EXPECT_EQ(label.Control->Bounds(), (TBounds{INT_MIN, INT_MAX, INT_MAX, -5})) << "the design values are kept";
+    int width = 0;
+    int height = 0;
+    gtk_widget_get_size_request(label.Control->Widget(), &width, &height);
+    EXPECT_EQ(width, 32767);
+    EXPECT_LE(height, 1) << "GTK takes a request of 0 as 1";
 }
 
 TEST_F(LabelKeys, MalformedNumbersFailTheReading)
