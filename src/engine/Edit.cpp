@@ -54,17 +54,14 @@ constexpr std::array<std::pair<std::string_view, TEditSetter>, 10> EditKeys{{
     {"ThreeD", [](TXEdit& e, const std::string& v) { e.SetThreeD(v == "1"); }},
 }};
 
-// An entry's background in the colour given, through a style provider of its own.
-void SetEntryBackground(GtkWidget* entry, TColor color)
+// The CSS that paints an entry's background in the colour given.
+std::string BackgroundCss(TColor color)
 {
     const uint32_t rgb = ColorToRGB(color);
     char css[128];
     g_snprintf(css, sizeof css, "entry { background-color: #%02x%02x%02x; background-image: none; }", rgb & 0xFF,
                (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
-    GObjectPtr<GtkCssProvider> provider(gtk_css_provider_new());
-    gtk_css_provider_load_from_data(provider.get(), css, -1, nullptr);
-    gtk_style_context_add_provider(gtk_widget_get_style_context(entry), GTK_STYLE_PROVIDER(provider.get()),
-                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    return css;
 }
 
 // A skin's edit is as small as its design says: no minimum height, no padding.
@@ -204,6 +201,7 @@ void TXEdit::ReleaseControl()
     if (m_entry)
         g_signal_handlers_disconnect_by_data(m_entry, this);
     m_entry = nullptr;
+    m_colorProvider.reset();
     m_address.reset();
     m_box.reset();
 }
@@ -288,8 +286,15 @@ void TXEdit::SetTextCommand(const std::string& p)
 
 void TXEdit::SetColor(TColor color)
 {
-    if (m_entry)
-        SetEntryBackground(GTK_WIDGET(m_entry), color);
+    if (!m_entry)
+        return;
+    // One provider per control, so that states that colour it again add nothing up.
+    if (!m_colorProvider) {
+        m_colorProvider.reset(gtk_css_provider_new());
+        gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(m_entry)),
+                                       GTK_STYLE_PROVIDER(m_colorProvider.get()), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    }
+    gtk_css_provider_load_from_data(m_colorProvider.get(), BackgroundCss(color).c_str(), -1, nullptr);
 }
 
 void TXEdit::SetAlignment(const std::string& text)

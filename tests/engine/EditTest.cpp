@@ -265,7 +265,7 @@ TEST_F(EditTest, TheLayoutOfEachKindAndTheAddressBarsFlatFrame)
 
 TEST_F(EditTest, KeysWithoutAControlAndMalformedNumbers)
 {
-    MakeWith({"Object=Edit", "Name=Early", "Color=$FF", "Parent=Main Dialog", "Visible=0", "Style=Simple", "end",
+    MakeWith({"Object=Edit", "Name=Early", "Color=$FF0000", "Parent=Main Dialog", "Visible=0", "Style=Simple", "end",
               "Object=Edit", "Name=None", "Style=Other", "end"});
     EXPECT_EQ(Edit("Early").Control()->Host(), m_main->ClientArea()) << "a parent read before the control is kept";
     EXPECT_FALSE(Edit("Early").Control()->Visible());
@@ -273,6 +273,19 @@ TEST_F(EditTest, KeysWithoutAControlAndMalformedNumbers)
     EXPECT_EQ(Edit("None").TextValue(), "");
     Edit("None").NavigateCommand();
     Edit("None").SetTextCommand("x");
+    const auto background = [&] {
+        GtkStyleContext* context = gtk_widget_get_style_context(GTK_WIDGET(Entry("Early")));
+        GdkRGBA* rgba = nullptr;
+        gtk_style_context_get(context, gtk_style_context_get_state(context), "background-color", &rgba, nullptr);
+        const std::string text = rgba ? gdk_rgba_to_string(rgba) : "";
+        if (rgba)
+            gdk_rgba_free(rgba);
+        return text;
+    };
+    EXPECT_NE(background(), "rgb(0,0,255)") << "a Color line before the control changes nothing";
+    Edit("Early").ApplyKey("Color=$FF0000", ModeState);
+    Edit("Early").ApplyKey("Color=$00FF00", ModeState);
+    EXPECT_EQ(background(), "rgb(0,255,0)") << "the last colour wins";
     TXEdit& bar = Edit("Early");
     bar.SetStyle("Addressbar Main Web");
     for (const char* line : {"Left=-2147483648", "Top=-2147483648", "Width=2147483647", "Height=2147483647"})
