@@ -126,5 +126,24 @@ TEST_F(ToolWebViewTest, AViewOnAPanelStandsAtItsDesignBounds)
         3000));
 }
 
+TEST_F(ToolWebViewTest, ScriptsRunInTheViewReportTheirTitleAndOpenNoWindow)
+{
+    MakeWith({"Object=Toolweb", "Name=Side", "Parent=Main Dialog", "Startpage=" + m_server.Url("/side.html"), "end"});
+    TXToolWeb& side = View("Side");
+    ASSERT_TRUE(WaitForAddress(*side.Browser, "/side.html"));
+    ASSERT_TRUE(SpinUntil([&] { return side.LastTitle == "Side"; }, 5000));
+
+    GList* before = gtk_window_list_toplevels();
+    const guint windows = g_list_length(before);
+    g_list_free(before);
+    Run("Exec JavaScript", "document.title='Scripted';window.open('" + m_server.Url("/second.html") + "','_blank')");
+    ASSERT_TRUE(SpinUntil([&] { return side.LastTitle == "Scripted"; }, 5000));
+    SpinFor(300);
+    EXPECT_EQ(m_server.RequestCount("/second.html"), 0);
+    GList* after = gtk_window_list_toplevels();
+    EXPECT_EQ(g_list_length(after), windows) << "a secondary web view never opens a window";
+    g_list_free(after);
+}
+
 }
 }
