@@ -27,6 +27,9 @@ namespace {
 // The largest "Reload" whose interval in milliseconds is still a 32-bit signed value.
 constexpr int MaxReloadSeconds = std::numeric_limits<int>::max() / 1000;
 
+// The largest place and size a control takes on the X server.
+constexpr int MaxCoordinate = 32767;
+
 int ClampToInt(double value)
 {
     if (!(value >= std::numeric_limits<int>::min()))
@@ -280,10 +283,13 @@ void TXToolWeb::SetBrowserBounds(const TBounds& bounds)
     m_bounds = bounds;
     if (!Browser)
         return;
+    // X11 coordinates are 16-bit: larger design values would only make GTK fail.
     GtkWidget* widget = Browser->Widget();
     if (m_container)
-        gtk_fixed_move(GTK_FIXED(m_container), widget, bounds.Left, bounds.Top);
-    gtk_widget_set_size_request(widget, std::max(bounds.Width, 0), std::max(bounds.Height, 0));
+        gtk_fixed_move(GTK_FIXED(m_container), widget, std::clamp(bounds.Left, -MaxCoordinate, MaxCoordinate),
+                       std::clamp(bounds.Top, -MaxCoordinate, MaxCoordinate));
+    gtk_widget_set_size_request(widget, std::clamp(bounds.Width, 0, MaxCoordinate),
+                                std::clamp(bounds.Height, 0, MaxCoordinate));
 }
 
 void TXToolWeb::Relayout()

@@ -355,6 +355,16 @@ TEST_F(ToolWebEvents, AStateNamingAViewWithoutTheMainWindowPlacesItAtItsDesignBo
     gtk_widget_get_size_request(Fake().Widget(), &width, &height);
     EXPECT_EQ(width, 70);
     EXPECT_EQ(height, 80);
+
+    // Design values far beyond what the X server holds stop at its 16-bit limit.
+    TXToolWeb& v = View("Side");
+    v.ApplyKey("Width=2147483647", ModeState);
+    v.ApplyKey("Height=-5", ModeState);
+    v.Relayout();
+    gtk_widget_get_size_request(Fake().Widget(), &width, &height);
+    EXPECT_EQ(width, 32767);
+    EXPECT_LE(height, 1) << "a negative height is no size";
+    EXPECT_EQ(v.DesignWidth, 2147483647) << "the design value itself is kept";
 }
 
 }
