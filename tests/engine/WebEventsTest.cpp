@@ -276,6 +276,16 @@ TEST_F(WebEventsTest, AllowOpensAFurtherMainWindowThatTakesThePageAndOnlyHidesWh
     EXPECT_EQ(m_terminations, 1);
 }
 
+TEST_F(WebEventsTest, AFurtherWindowThatCannotReadTheDescriptionLeavesTheRequestToTheBrowser)
+{
+    Make({"NewWindow=Allow"});
+    m_dir.write("Config.WYV", "[test]\r\n\r\nObject=Label\r\nName=Unended\r\n");
+    const TNewWindow answer = m_web->RaiseNewWindow("http://127.0.0.1:9/new.html");
+    EXPECT_EQ(answer.Target, nullptr);
+    EXPECT_FALSE(answer.Cancel);
+    EXPECT_FALSE(answer.SameWindow);
+}
+
 TEST_F(WebEventsTest, ToolBarRequestsChangeToTheNormalOrPoppedState)
 {
     Make({}, {"Object=State", "Name=Normal", "end", "endState", "Object=State", "Name=Popped", "end", "endState"});
