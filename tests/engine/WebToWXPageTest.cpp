@@ -102,12 +102,13 @@ TEST_F(WebToWXPageTest, ASecondaryWebViewIsJudgedByItsOwnPage)
     ASSERT_EQ(m_desktop->Launches.size(), 1u) << "a local page in a secondary view may start programs";
 }
 
-TEST_F(WebToWXPageTest, GetValueReturnsTheCurrentStateAndAJavascriptNavigationOfARemotePageDoesNothing)
+TEST_F(WebToWXPageTest, GetValueReturnsTheCurrentStateAndScriptCommandsOfARemotePageDoNothing)
 {
     const std::string hijack = "Main Web,Navigate to Target,javascript:void(document.title='hijacked')";
     m_server.AddPage("/value.html",
                      "<html><head><title>Value</title></head><body><script>"
                      "window.external.WX2Command(" + Quoted(hijack) + ");"
+                     "window.external.WX2Command(\"Main Web,Exec JavaScript,document.title='hijacked too'\");"
                      "document.title = 'state:' + window.external.WX2GetValue('<_state_>|<_nothing_>');"
                      "</script></body></html>");
     Make({"Object=MainDialog", "Width=420", "Height=300", "end", "Object=Web", "Left=0", "Top=0", "Width=420",
@@ -117,7 +118,7 @@ TEST_F(WebToWXPageTest, GetValueReturnsTheCurrentStateAndAJavascriptNavigationOf
     ASSERT_TRUE(SpinUntil([&] { return m_main->MainWeb->LastTitle.starts_with("state:"); }, 10000));
     EXPECT_EQ(m_main->MainWeb->LastTitle, "state:Popped|");
     SpinFor(300);
-    EXPECT_EQ(m_main->Web().LocationName(), "state:Popped|") << "the script address was refused";
+    EXPECT_EQ(m_main->Web().LocationName(), "state:Popped|") << "the script address and the script were refused";
 }
 
 TEST_F(WebToWXPageTest, ALocalPageMayRunAScriptThroughANavigation)
