@@ -157,6 +157,11 @@ void TXButton::ApplyParent(const std::string& name)
     }
 }
 
+GtkWidget* TXButton::ParentControl()
+{
+    return ImageButton ? ImageButton->Widget() : nullptr;
+}
+
 void TXButton::SetParentControl(GtkWidget* container)
 {
     if (!ImageButton)

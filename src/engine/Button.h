@@ -37,6 +37,8 @@ public:
 
     void ReadBlock(const TLines& lines, size_t& index, int mode) override;
     void ApplyKey(const std::string& line, int mode) override;
+    // A label that names this button as its parent sits on its image button.
+    GtkWidget* ParentControl() override;
     // Moves the image button to its design place, grown with the main window.
     void Relayout() override;
 

@@ -48,6 +48,8 @@ public:
     void ReadBlock(const TLines& lines, size_t& index, int mode) override;
     void ApplyKey(const std::string& line, int mode) override;
     std::string UrlValue() override;
+    // A label or another secondary view that names this one as its parent sits on its browser.
+    GtkWidget* ParentControl() override { return Browser ? Browser->Widget() : nullptr; }
     // Places the browser: by the layout on the main window, at its design bounds elsewhere.
     void Relayout() override;
 

@@ -116,6 +116,12 @@ TEST_F(ButtonTest, AClickRunsTheActionOnceOnReleaseOverTheButton)
     EXPECT_TRUE(m_main().TakeLog().empty()) << "released outside";
 }
 
+TEST_F(ButtonTest, AnElementNamingTheButtonAsParentFindsItsImageButton)
+{
+    TXButton& b = Load({"Object=Button", "Name=B", "end"});
+    EXPECT_EQ(m_main().Main->FindParentControl("b"), b.ImageButton->Widget());
+}
+
 TEST_F(ButtonTest, MoveAndResizeRunOnThePressOfAnyMouseButtonAndShowNoPressedPicture)
 {
     for (const char* command : {"Move", "Resize"}) {

@@ -168,6 +168,12 @@ TEST_F(ToolWebEvents, KeysStoreTheirValues)
     EXPECT_EQ(v.ParentContainer(), nullptr) << "no parent named";
 }
 
+TEST_F(ToolWebEvents, AnElementNamingTheViewAsParentFindsItsBrowser)
+{
+    TXToolWeb& v = Load(SideView({}));
+    EXPECT_EQ(m_main->FindParentControl(v.ElementName), v.Browser->Widget());
+}
+
 TEST_F(ToolWebEvents, ReloadRunsOnlyForPositiveSecondsAndBadValuesFail)
 {
     TXToolWeb& v = Load(SideView({"Reload=30"}));
