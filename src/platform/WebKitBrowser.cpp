@@ -93,9 +93,9 @@ struct WebKitBrowserSignals {
     {
         Guarded([&] { Self(self)->UpdateCommandState(); });
     }
-    static void on_window_properties_notify(GObject*, GParamSpec* spec, gpointer self)
+    static void on_window_properties_notify(GObject*, GParamSpec* pspec, gpointer self)
     {
-        Guarded([&] { Self(self)->WindowPropertyChanged(g_param_spec_get_name(spec)); });
+        Guarded([&] { Self(self)->WindowPropertyChanged(g_param_spec_get_name(pspec)); });
     }
     static void on_content_manager_status_message(WebKitUserContentManager*, WebKitJavascriptResult* message, gpointer self)
     {
