@@ -2,11 +2,11 @@
 // shapes the window, real pointer clicks on skin buttons run their actions, a state switch
 // re-shapes and re-sizes the window, and the stacking order decides which button is on top.
 #include "../engine/SkinFixtureFiles.h"
-#include "support/ProgramRun.h"
-
 #include "support/GtkTestUtils.h"
 #include "support/LocalHttpServer.h"
+#include "support/ProgramRun.h"
 #include "support/ScratchDir.h"
+#include "support/XShape.h"
 
 #include <gtest/gtest.h>
 
@@ -80,30 +80,9 @@ protected:
         return text;
     }
 
-    struct Rect {
-        int x, y, width, height;
-    };
+    std::vector<TShapeRect> Shape(unsigned long window) { return ShapeRectangles(m_display.get(), window); }
 
-    std::vector<Rect> Shape(unsigned long window)
-    {
-        int count = 0;
-        int ordering = 0;
-        XRectangle* rects = XShapeGetRectangles(m_display.get(), window, ShapeBounding, &count, &ordering);
-        std::vector<Rect> out;
-        for (int i = 0; i < count; ++i)
-            out.push_back({rects[i].x, rects[i].y, rects[i].width, rects[i].height});
-        if (rects)
-            XFree(rects);
-        return out;
-    }
-
-    static bool Covers(const std::vector<Rect>& shape, int x, int y)
-    {
-        for (const auto& r : shape)
-            if (x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height)
-                return true;
-        return false;
-    }
+    static bool Covers(const std::vector<TShapeRect>& shape, int x, int y) { return ShapeCovers(shape, x, y); }
 
     // A real left click at a point of the screen, through the X server's test extension.
     void ClickAt(int x, int y)

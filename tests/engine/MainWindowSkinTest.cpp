@@ -6,6 +6,7 @@
 #include "engine/GlobalVars.h"
 #include "platform/SoundOutput.h"
 #include "skinwin/KUtilities.h"
+#include "support/XShape.h"
 
 #include <gdk/gdkx.h>
 #include <X11/Xlib.h>
@@ -85,31 +86,16 @@ std::string Wave(int milliseconds)
     return out;
 }
 
-struct XRect {
-    int x, y, width, height;
-};
+using XRect = test::TShapeRect;
 
 std::vector<XRect> BoundingShape(GtkWidget* widget)
 {
-    GdkWindow* window = gtk_widget_get_window(widget);
-    Display* display = GDK_DISPLAY_XDISPLAY(gdk_window_get_display(window));
-    int count = 0;
-    int ordering = 0;
-    XRectangle* rects = XShapeGetRectangles(display, GDK_WINDOW_XID(window), ShapeBounding, &count, &ordering);
-    std::vector<XRect> out;
-    for (int i = 0; i < count; ++i)
-        out.push_back({rects[i].x, rects[i].y, rects[i].width, rects[i].height});
-    if (rects)
-        XFree(rects);
-    return out;
+    return test::WidgetShape(widget);
 }
 
 bool Covers(const std::vector<XRect>& shape, int x, int y)
 {
-    for (const auto& r : shape)
-        if (x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height)
-            return true;
-    return false;
+    return test::ShapeCovers(shape, x, y);
 }
 
 // The colour the X server shows at a point of the window, as 0xRRGGBB.

@@ -8,6 +8,7 @@
 #include "engine/Action.h"
 #include "engine/Elements.h"
 #include "engine/Fabrikor.h"
+#include "support/XShape.h"
 #include "support/GtkTestUtils.h"
 #include "support/ScratchDir.h"
 
@@ -138,31 +139,16 @@ TEST_F(PanelKeys, BitmapSizesTheWindowAndNumbersMustConvert)
     BaseDir.clear();
 }
 
-struct XRect {
-    int X, Y, Width, Height;
-};
+using XRect = test::TShapeRect;
 
 std::vector<XRect> BoundingShape(GtkWidget* widget)
 {
-    GdkWindow* window = gtk_widget_get_window(widget);
-    Display* display = GDK_DISPLAY_XDISPLAY(gdk_window_get_display(window));
-    int count = 0;
-    int ordering = 0;
-    XRectangle* rects = XShapeGetRectangles(display, GDK_WINDOW_XID(window), ShapeBounding, &count, &ordering);
-    std::vector<XRect> out;
-    for (int i = 0; i < count; ++i)
-        out.push_back({rects[i].x, rects[i].y, rects[i].width, rects[i].height});
-    if (rects)
-        XFree(rects);
-    return out;
+    return test::WidgetShape(widget);
 }
 
 bool Covers(const std::vector<XRect>& shape, int x, int y)
 {
-    for (const auto& r : shape)
-        if (x >= r.X && x < r.X + r.Width && y >= r.Y && y < r.Y + r.Height)
-            return true;
-    return false;
+    return test::ShapeCovers(shape, x, y);
 }
 
 Display* XDisplay()

@@ -12,6 +12,7 @@
 #include <jpeglib.h>
 
 #include "support/GtkTestUtils.h"
+#include "support/XShape.h"
 #include "platform/GObjectPtr.h"
 
 namespace fab::test {
@@ -123,16 +124,9 @@ TBitmap32 GrabScreen(int32_t x, int32_t y, int32_t width, int32_t height)
 
 std::vector<TRect> ServerShape(GtkWidget* toplevel, bool input)
 {
-    GdkWindow* window = gtk_widget_get_window(toplevel);
-    Display* display = GDK_DISPLAY_XDISPLAY(gdk_window_get_display(window));
-    XSync(display, False);
-    int count = 0, ordering = 0;
-    XRectangle* rects = XShapeGetRectangles(display, GDK_WINDOW_XID(window), input ? ShapeInput : ShapeBounding, &count, &ordering);
     std::vector<TRect> out;
-    for (int i = 0; i < count; ++i)
-        out.push_back({ rects[i].x, rects[i].y, rects[i].x + rects[i].width, rects[i].y + rects[i].height });
-    if (rects)
-        XFree(rects);
+    for (const test::TShapeRect& r : test::WidgetShape(toplevel, input))
+        out.push_back({ r.X, r.Y, r.X + r.Width, r.Y + r.Height });
     return out;
 }
 
