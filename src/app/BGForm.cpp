@@ -1,5 +1,7 @@
 #include "app/BGForm.h"
 
+#include "platform/Monitor.h"
+
 namespace fab {
 
 GdkRGBA RgbaFromColor(int32_t color)
@@ -52,17 +54,12 @@ void TBGForm::CoverScreen()
 {
     // Without a window manager maximizing does nothing, so the form also takes the size of
     // the monitor it stands on.
-    GdkDisplay* display = gtk_widget_get_display(m_window.get());
-    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
-    if (!monitor)
-        monitor = gdk_display_get_monitor(display, 0);
-    if (!monitor)
+    const auto area = PrimaryMonitorArea(m_window.get());
+    if (!area)
         return;
-    GdkRectangle area;
-    gdk_monitor_get_geometry(monitor, &area);
     GtkWindow* window = GTK_WINDOW(m_window.get());
-    gtk_window_move(window, area.x, area.y);
-    gtk_window_resize(window, area.width, area.height);
+    gtk_window_move(window, area->x, area->y);
+    gtk_window_resize(window, area->width, area->height);
 }
 
 gboolean TBGForm::on_window_draw(GtkWidget*, cairo_t* cr, gpointer self)

@@ -5,6 +5,7 @@
 #include "platform/CallbackGuard.h"
 #include "platform/Favorites.h"
 #include "platform/FileResolver.h"
+#include "platform/Monitor.h"
 #include "platform/ProcessFolders.h"
 #include "platform/SettingsStore.h"
 #include "platform/Shell.h"
@@ -410,15 +411,9 @@ void TWXMainWindow::SetPositionScreenCenter()
 
 void TWXMainWindow::CenterOnScreen()
 {
-    GdkDisplay* display = gtk_widget_get_display(m_form->Widget());
-    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
-    if (!monitor)
-        monitor = gdk_display_get_monitor(display, 0);
-    if (!monitor)
-        return;
-    GdkRectangle area;
-    gdk_monitor_get_geometry(monitor, &area);
-    SetBounds(area.x + (area.width - Width()) / 2, area.y + (area.height - Height()) / 2, Width(), Height());
+    const auto area = PrimaryMonitorArea(m_form->Widget());
+    if (area)
+        SetBounds(area->x + (area->width - Width()) / 2, area->y + (area->height - Height()) / 2, Width(), Height());
 }
 
 bool TWXMainWindow::WindowManagerMaximizes() const
@@ -454,17 +449,12 @@ void TWXMainWindow::ToggleFallbackMaximize(bool maximize)
     if (maximize == m_maximized)
         return;
     if (maximize) {
-        GdkDisplay* display = gtk_widget_get_display(m_form->Widget());
-        GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
-        if (!monitor)
-            monitor = gdk_display_get_monitor(display, 0);
-        if (!monitor)
+        const auto area = PrimaryMonitorArea(m_form->Widget(), true);
+        if (!area)
             return;
-        GdkRectangle area;
-        gdk_monitor_get_workarea(monitor, &area);
         m_normalBounds = GdkRectangle{Left(), Top(), Width(), Height()};
         m_maximized = true;
-        SetBounds(area.x, area.y, area.width, area.height);
+        SetBounds(area->x, area->y, area->width, area->height);
         return;
     }
     m_maximized = false;
