@@ -42,14 +42,7 @@ TWebBrowser& TXMainWeb::RequireBrowser() const
 
 void TXMainWeb::ReadBlock(const TLines& lines, size_t& index, int mode)
 {
-    ++index;
-    while (LineAt(lines, index) != "end") {
-        if (lines[index] == "Object=Hooks")
-            Hooks->ReadBlock(lines, index, mode);
-        else if (!ReadBehaviourBlock(lines, index, mode))
-            ApplyKey(lines[index], mode);
-        ++index;
-    }
+    ReadWebViewBlock(lines, index, mode, *Hooks);
 }
 
 void TXMainWeb::ApplyKey(const std::string& line, int)

@@ -153,14 +153,7 @@ void TXToolWeb::WireBrowserEvents()
 
 void TXToolWeb::ReadBlock(const TLines& lines, size_t& index, int mode)
 {
-    ++index;
-    while (LineAt(lines, index) != "end") {
-        if (lines[index] == "Object=Hooks")
-            Hooks->ReadBlock(lines, index, mode);
-        else if (!ReadBehaviourBlock(lines, index, mode))
-            ApplyKey(lines[index], mode);
-        ++index;
-    }
+    ReadWebViewBlock(lines, index, mode, *Hooks);
 }
 
 void TXToolWeb::ApplyKey(const std::string& line, int mode)

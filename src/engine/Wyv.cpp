@@ -3,6 +3,7 @@
 #include "engine/Behaviour.h"
 #include "engine/Expansion.h"
 #include "engine/Fabrikor.h"
+#include "engine/Hooks.h"
 
 #include <memory>
 
@@ -45,6 +46,18 @@ void TXControl::ReadBlock(const TLines& lines, size_t& index, int mode)
     ++index;
     while (LineAt(lines, index) != "end") {
         if (!ReadBehaviourBlock(lines, index, mode))
+            ApplyKey(lines[index], mode);
+        ++index;
+    }
+}
+
+void TXControl::ReadWebViewBlock(const TLines& lines, size_t& index, int mode, TXHooks& hooks)
+{
+    ++index;
+    while (LineAt(lines, index) != "end") {
+        if (lines[index] == "Object=Hooks")
+            hooks.ReadBlock(lines, index, mode);
+        else if (!ReadBehaviourBlock(lines, index, mode))
             ApplyKey(lines[index], mode);
         ++index;
     }

@@ -11,6 +11,7 @@ namespace fab {
 
 class TWXFabrikor;
 class TXBehaviour;
+class TXHooks;
 
 // Mode 0 is the first reading of the description; mode 2 is the replay of a state.
 enum : int { ModeLoad = 0, ModeState = 2 };
@@ -62,6 +63,9 @@ public:
 protected:
     // Hands a nested "Object=Behaviour" block to the behaviour; true when the line opened one.
     bool ReadBehaviourBlock(const TLines& lines, size_t& index, int mode);
+    // The block reader of a web view: nested "Object=Hooks" blocks go to its hook list,
+    // "Object=Behaviour" to its behaviour, every other line to ApplyKey.
+    void ReadWebViewBlock(const TLines& lines, size_t& index, int mode, TXHooks& hooks);
     // The "Name" key of the first reading: names the element and registers it once more.
     // True when the line's key is "Name", in every mode.
     bool ApplyNameKey(const std::string& line, int mode);
