@@ -6,6 +6,7 @@
 #include "platform/Favorites.h"
 #include "platform/FileResolver.h"
 #include "platform/Monitor.h"
+#include "platform/PointerState.h"
 #include "platform/ProcessFolders.h"
 #include "platform/SettingsStore.h"
 #include "platform/Shell.h"
@@ -474,25 +475,15 @@ void TWXMainWindow::SetStayOnTop(bool on)
 
 std::optional<GdkEventButton> TWXMainWindow::DragEvent() const
 {
-    if (GdkEvent* current = gtk_get_current_event()) {
-        std::optional<GdkEventButton> press;
-        if (current->type == GDK_BUTTON_PRESS)
-            press = current->button;
-        gdk_event_free(current);
-        if (press)
-            return press;
-    }
+    if (auto press = CurrentButtonPress())
+        return press;
     if (!m_lastPress)
         return std::nullopt;
-    GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(m_form->Widget()));
-    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
-    GdkWindow* root = gdk_screen_get_root_window(gtk_widget_get_screen(m_form->Widget()));
-    if (!pointer || !root)
+    const auto pointer = QueryPointer(m_form->Widget());
+    if (!pointer)
         return std::nullopt;
-    GdkModifierType mask{};
-    gdk_window_get_device_position(root, pointer, nullptr, nullptr, &mask);
     const auto buttonMask = static_cast<GdkModifierType>(GDK_BUTTON1_MASK << (m_lastPress->button - 1));
-    if (m_lastPress->button < 1 || m_lastPress->button > 5 || !(mask & buttonMask))
+    if (m_lastPress->button < 1 || m_lastPress->button > 5 || !(pointer->Buttons & buttonMask))
         return std::nullopt;
     return m_lastPress;
 }

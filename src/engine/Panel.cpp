@@ -4,6 +4,7 @@
 #include "engine/Fabrikor.h"
 #include "engine/MainWindow.h"
 #include "platform/CallbackGuard.h"
+#include "platform/PointerState.h"
 #include "skinwin/KUtilities.h"
 
 #include <gtk/gtk.h>
@@ -33,30 +34,16 @@ int ClampedSum(int64_t value)
 // button still held, as a command run from a button's mouse-down may arrive without one.
 std::optional<GdkEventButton> CurrentPress(GtkWidget* widget)
 {
-    if (GdkEvent* current = gtk_get_current_event()) {
-        std::optional<GdkEventButton> press;
-        if (current->type == GDK_BUTTON_PRESS)
-            press = current->button;
-        gdk_event_free(current);
-        if (press)
-            return press;
-    }
-    GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(widget));
-    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
-    GdkWindow* root = gdk_screen_get_root_window(gtk_widget_get_screen(widget));
-    if (!pointer || !root)
-        return std::nullopt;
-    int x = 0;
-    int y = 0;
-    GdkModifierType mask{};
-    gdk_window_get_device_position(root, pointer, &x, &y, &mask);
-    if (!(mask & GDK_BUTTON1_MASK))
+    if (auto press = CurrentButtonPress())
+        return press;
+    const auto pointer = QueryPointer(widget);
+    if (!pointer || !(pointer->Buttons & GDK_BUTTON1_MASK))
         return std::nullopt;
     GdkEventButton press{};
     press.type = GDK_BUTTON_PRESS;
     press.button = 1;
-    press.x_root = x;
-    press.y_root = y;
+    press.x_root = pointer->RootX;
+    press.y_root = pointer->RootY;
     press.time = GDK_CURRENT_TIME;
     return press;
 }
