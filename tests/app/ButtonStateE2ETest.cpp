@@ -6,6 +6,7 @@
 #include "support/LocalHttpServer.h"
 #include "support/ProgramRun.h"
 #include "support/ScratchDir.h"
+#include "support/XPointer.h"
 #include "support/XShape.h"
 
 #include <gtest/gtest.h>
@@ -84,19 +85,7 @@ protected:
 
     static bool Covers(const std::vector<TShapeRect>& shape, int x, int y) { return ShapeCovers(shape, x, y); }
 
-    // A real left click at a point of the screen, through the X server's test extension.
-    void ClickAt(int x, int y)
-    {
-        Display* d = m_display.get();
-        XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
-        XFlush(d);
-        SpinFor(100);
-        XTestFakeButtonEvent(d, 1, True, CurrentTime);
-        XFlush(d);
-        SpinFor(50);
-        XTestFakeButtonEvent(d, 1, False, CurrentTime);
-        XFlush(d);
-    }
+    void ClickAt(int x, int y) { test::ClickAt(m_display.get(), x, y); }
 
     bool WaitForRequest(const std::string& path, int timeoutMs = 10000)
     {

@@ -6,6 +6,7 @@
 #include "support/GtkTestUtils.h"
 #include "support/LocalHttpServer.h"
 #include "support/ScratchDir.h"
+#include "support/XPointer.h"
 
 #include <gtest/gtest.h>
 
@@ -50,18 +51,7 @@ protected:
         m_dir.write("Config.WYV", text);
     }
 
-    void ClickAt(int x, int y)
-    {
-        Display* d = m_display.get();
-        XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
-        XFlush(d);
-        SpinFor(100);
-        XTestFakeButtonEvent(d, 1, True, CurrentTime);
-        XFlush(d);
-        SpinFor(50);
-        XTestFakeButtonEvent(d, 1, False, CurrentTime);
-        XFlush(d);
-    }
+    void ClickAt(int x, int y) { test::ClickAt(m_display.get(), x, y); }
 
     std::unique_ptr<Display, DisplayCloser> m_display;
     LocalHttpServer m_server;

@@ -1,0 +1,11 @@
+#pragma once
+// Real pointer input through the X server's test extension, as a user's mouse would give it.
+typedef struct _XDisplay Display;
+
+namespace fab::test {
+
+// A left click at a point of the screen, with the main loop spun between the steps so that
+// the program under test sees the motion before the press.
+void ClickAt(Display* display, int x, int y);
+
+}
