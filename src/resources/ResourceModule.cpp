@@ -90,6 +90,8 @@ TResource::TResource(TResourceModule* Module, const ResourceName& Name, size_t S
 {
     if (Data)
         m_data.Write(Data, Size);
+    if (m_module)
+        m_module->Attach(*this);
 }
 
 TResource::~TResource()
@@ -147,7 +149,7 @@ TResourceModule::~TResourceModule()
         m_owned.pop_back();
         last.reset();
     }
-    for (TResource* resource : m_resources)
+    for (TResource* resource : m_attached)
         resource->m_module = nullptr;
 }
 
@@ -160,6 +162,12 @@ TResource* TResourceModule::GetResource(int Index) const
 
 void TResourceModule::AddResource(TResource& Resource)
 {
+    // Only a resource made with this module removes itself from the list when destroyed; any
+    // other entry would be left pointing at freed memory.
+    if (Resource.Module() != this)
+        throw ResourceError("A resource can only join the module it was made with");
+    if (std::find(m_resources.begin(), m_resources.end(), &Resource) != m_resources.end())
+        return;
     m_resources.push_back(&Resource);
     if (OnResourceAdded && !m_destroying)
         OnResourceAdded(*this, Resource);
@@ -192,8 +200,14 @@ void TResourceModule::Adopt(std::unique_ptr<TResource> Resource)
         m_owned.push_back(std::move(Resource));
 }
 
+void TResourceModule::Attach(TResource& Resource)
+{
+    m_attached.insert(&Resource);
+}
+
 void TResourceModule::Removing(TResource& Resource)
 {
+    m_attached.erase(&Resource);
     const auto found = std::find(m_resources.begin(), m_resources.end(), &Resource);
     if (found == m_resources.end())
         return;

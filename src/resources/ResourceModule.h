@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,8 @@ void RegisterResourceClasses(std::initializer_list<const TResourceClass*> Classe
 
 class TResource {
 public:
+    // A resource made with a module stays known to it until one of the two is destroyed, so
+    // neither is ever left pointing at the other.
     TResource(TResourceModule* Module, const ResourceName& Name, size_t Size, const void* Data,
               const ResourceName& Type);
     virtual ~TResource();
@@ -136,14 +139,16 @@ public:
     using Notification = std::function<void(TResourceModule& Sender, TResource& Resource)>;
 
     TResourceModule() = default;
-    // Frees the resources the module owns, without notifications; resources owned elsewhere
-    // are detached so that their own destruction leaves the module alone.
+    // Frees the resources the module owns, without notifications; every other resource made
+    // with this module is detached, so that its own destruction leaves the module alone.
     virtual ~TResourceModule();
     TResourceModule(const TResourceModule&) = delete;
     TResourceModule& operator=(const TResourceModule&) = delete;
 
     int GetResourceCount() const { return static_cast<int>(m_resources.size()); }
     TResource* GetResource(int Index) const;
+    // Appends a resource made with this module, then notifies. A resource already listed is
+    // listed once only; one made with another module (or none) raises ResourceError.
     void AddResource(TResource& Resource);
     uint16_t GetFreeResourceId() const;
     void ResourceChanged(TResource& Resource);
@@ -157,9 +162,12 @@ public:
 
 private:
     friend class TResource;
+    void Attach(TResource& Resource);
     void Removing(TResource& Resource);
 
     std::vector<TResource*> m_resources;
+    // Every live resource whose Module() is this module, listed or not.
+    std::set<TResource*> m_attached;
     std::vector<std::unique_ptr<TResource>> m_owned;
     bool m_destroying = false;
 };

@@ -135,6 +135,42 @@ TEST_F(ResourceModuleTest, DestroyingTheModuleRemovesWithoutNotifying)
     EXPECT_EQ(group->Module(), nullptr) << "a resource held elsewhere outlives its module safely";
 }
 
+// Misuse of the module must never leave it or a resource pointing at freed memory; the
+// sanitizer build turns any such slip into a failure.
+TEST_F(ResourceModuleTest, MisuseLeavesNoDanglingEntry)
+{
+    Events events;
+    auto module = std::make_unique<TResourceModule>();
+    events.Watch(*module);
+    auto twice = TMessagesResource::CreateNew(module.get(), 1);
+    twice->InitNew();
+    twice->InitNew();
+    EXPECT_EQ(module->GetResourceCount(), 1) << "a resource is listed once";
+    EXPECT_EQ(events.Log, (std::vector<std::string>{"added 001"}));
+    twice.reset();
+    EXPECT_EQ(module->GetResourceCount(), 0);
+
+    auto group = TIconGroupResource::CreateNew(module.get(), 1);
+    group->InitNew();
+    group->InitNew();
+    EXPECT_EQ(module->GetResourceCount(), 3) << "the group once, and the image each call made";
+
+    TResourceModule other;
+    auto foreign = TMessagesResource::CreateNew(&other, 2);
+    EXPECT_EQ(ErrorText([&] { module->AddResource(*foreign); }), "A resource can only join the module it was made with");
+    auto orphan = TMessagesResource::CreateNew(nullptr, 3);
+    EXPECT_THROW(module->AddResource(*orphan), ResourceError);
+    EXPECT_EQ(module->GetResourceCount(), 3);
+
+    auto unlisted = TMessagesResource::CreateNew(module.get(), 4);
+    auto listed = TMessagesResource::CreateNew(module.get(), 5);
+    listed->InitNew();
+    module.reset();
+    EXPECT_EQ(unlisted->Module(), nullptr) << "a resource that never joined outlives its module too";
+    EXPECT_EQ(listed->Module(), nullptr);
+    EXPECT_EQ(group->Module(), nullptr);
+}
+
 TEST_F(ResourceModuleTest, ReadCountedWideStringMovesTheCursor)
 {
     const Bytes data = {0, 0, 2, 0, 'H', 0, 'i', 0, 3, 0, 'a', 0, 0, 0, 'b', 0, 1, 0, 0xAC, 0x20};
