@@ -127,6 +127,11 @@ void RunApplication(std::vector<std::string> arguments)
 
 }
 
+std::vector<std::string> ProgramArguments(int argc, char** argv)
+{
+    return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
 TAutomationSwitch FindAutomationSwitch(const std::vector<std::string>& arguments)
 {
     for (const auto& argument : arguments) {
@@ -143,8 +148,8 @@ TAutomationSwitch FindAutomationSwitch(const std::vector<std::string>& arguments
 
 int ProgramMain(int argc, char** argv)
 {
-    std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-    if (FindAutomationSwitch(arguments) != TAutomationSwitch::None)
+    // The automation switches end the program before a display is needed.
+    if (FindAutomationSwitch(ProgramArguments(argc, argv)) != TAutomationSwitch::None)
         return 0;
     gdk_set_allowed_backends("x11");
     // Finalised in the reverse order, also after a failed start-up: the image cache and its
@@ -157,7 +162,8 @@ int ProgramMain(int argc, char** argv)
         return 1;
     }
     try {
-        RunApplication(std::move(arguments));
+        // GTK has taken its own options (--display, --name, ...) out of the list by now.
+        RunApplication(ProgramArguments(argc, argv));
     } catch (...) {
         return 1;
     }

@@ -12,6 +12,9 @@ enum class TAutomationSwitch { None, Register, Unregister };
 // nothing to register here, but either ends the program as a registration would.
 TAutomationSwitch FindAutomationSwitch(const std::vector<std::string>& arguments);
 
+// The program's arguments after its own name.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
+
 // Runs the program: the start-up, the main window and the message loop. Returns the exit
 // code: 0 after a normal end, 1 after a failure before the main window was first shown.
 int ProgramMain(int argc, char** argv);

@@ -65,6 +65,14 @@ TEST_F(ProgramTest, CommandLineAddressWinsOverTheStartPage)
     EXPECT_EQ(m_server.RequestCount("/start.html"), 0);
 }
 
+TEST_F(ProgramTest, GtkOptionsBeforeTheAddressAreNotTheFirstArgument)
+{
+    ProgramRun run(Install("browser"), {"--name=probe", "--class=Probe", m_server.Url("/other.html")});
+    ASSERT_TRUE(WaitForRequest("/other.html")) << run.Stderr();
+    SpinFor(300);
+    EXPECT_EQ(m_server.RequestCount("/start.html"), 0);
+}
+
 TEST_F(ProgramTest, FailsBeforeTheWindowWithTheErrorOnStandardError)
 {
     struct Case {
