@@ -361,10 +361,9 @@ void TXEdit::AddressUrlSelected(const std::string& url)
 
 bool TXEdit::AddressKeyPress(guint keyval)
 {
-    if (!IsEnter(keyval))
-        return false;
-    Navigate(m_address ? m_address->CurrentAddress : std::string());
-    return true;
+    // The bar has already reported this Enter as a chosen address, which navigated; a second
+    // navigation would run every matching address hook again.
+    return IsEnter(keyval);
 }
 
 void TXEdit::on_entry_changed(GtkEditable*, gpointer self)

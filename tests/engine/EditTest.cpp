@@ -159,8 +159,15 @@ TEST_F(EditTest, EnterAndFocusLossSaveAndEnterIsConsumed)
     EXPECT_TRUE(Edit("Search").EditKeyPress(GDK_KEY_KP_Enter));
     EXPECT_FALSE(Edit("Search").EditKeyPress(GDK_KEY_a)) << "other keys pass";
     TSettingsStore::ForProgram().Write("Search", "stale");
-    Edit("Search").EditChanged();
-    EXPECT_EQ(Stored("Search"), "dogs") << "the focus loss handler";
+    // The focus leaves the field as GTK tells a widget whose window loses the keyboard.
+    GtkWidget* entry = GTK_WIDGET(Entry("Search"));
+    GdkEvent* focusOut = gdk_event_new(GDK_FOCUS_CHANGE);
+    focusOut->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(entry)));
+    focusOut->focus_change.in = FALSE;
+    focusOut->focus_change.send_event = TRUE;
+    gtk_widget_send_focus_change(entry, focusOut);
+    gdk_event_free(focusOut);
+    EXPECT_EQ(Stored("Search"), "dogs") << "the focus loss saves";
 }
 
 TEST_F(EditTest, SetTextWritesTheExpandedParameterAndARememberedEditSavesIt)
@@ -179,7 +186,7 @@ TEST_F(EditTest, SetTextWritesTheExpandedParameterAndARememberedEditSavesIt)
     EXPECT_EQ(Edit("Bar").CurrentAddress(), "") << "the current address stays";
 }
 
-TEST_F(EditTest, EnterInAnAddressBarNavigatesItsBrowserTwice)
+TEST_F(EditTest, EnterOrAPickInAnAddressBarNavigatesItsBrowserOnce)
 {
     MakeWith({"Object=Edit", "Name=Bar", "Style=Addressbar Main Web", "Parent=Main Dialog", "end", "Object=Edit",
               "Name=Loose", "Style=Addressbar Nowhere", "Parent=Main Dialog", "end"});
@@ -189,9 +196,15 @@ TEST_F(EditTest, EnterInAnAddressBarNavigatesItsBrowserTwice)
     m_web->Calls.clear();
     gtk_entry_set_text(Entry("Bar"), "http://127.0.0.1/typed");
     PressEnter("Bar");
-    EXPECT_EQ(Navigations(), (TCalls{"Navigate http://127.0.0.1/typed", "Navigate http://127.0.0.1/typed"}));
+    EXPECT_EQ(Navigations(), (TCalls{"Navigate http://127.0.0.1/typed"}));
     EXPECT_EQ(Edit("Bar").CurrentAddress(), "http://127.0.0.1/typed");
     EXPECT_EQ(Edit("Bar").Address()->History(), (TCalls{"http://127.0.0.1/typed"}));
+
+    gtk_entry_set_text(Entry("Bar"), "http://127.0.0.1/second");
+    PressEnter("Bar");
+    m_web->Calls.clear();
+    Edit("Bar").Address()->SelectHistoryItem(1);
+    EXPECT_EQ(Navigations(), (TCalls{"Navigate http://127.0.0.1/typed"})) << "a pick from the list";
 
     m_web->Calls.clear();
     EXPECT_EQ(Edit("Loose").BoundBrowser(), nullptr);
