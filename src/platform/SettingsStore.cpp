@@ -13,7 +13,6 @@ namespace fab {
 
 namespace {
 
-constexpr const char* kGroup = "Values";
 // The unnamed default value has an empty name; a key must not be empty.
 constexpr const char* kDefaultKey = "@";
 
@@ -59,9 +58,9 @@ KeyFilePtr Load(const std::string& fileName)
 }
 
 // The stored key whose name matches without regard to case; the first one wins.
-std::optional<std::string> FindKey(GKeyFile* file, const std::string& name)
+std::optional<std::string> FindKey(GKeyFile* file, const char* group, const std::string& name)
 {
-    StrvPtr keys(g_key_file_get_keys(file, kGroup, nullptr, nullptr));
+    StrvPtr keys(g_key_file_get_keys(file, group, nullptr, nullptr));
     if (!keys)
         return std::nullopt;
     const std::string wanted = Folded(name);
@@ -132,9 +131,15 @@ std::string UnescapeSettingName(const std::string& key)
     return name;
 }
 
-TSettingsStore::TSettingsStore(std::string fileName)
+TSettingsStore::TSettingsStore(std::string fileName, std::string group)
     : m_fileName(std::move(fileName))
+    , m_group(std::move(group))
 {
+}
+
+TSettingsStore TSettingsStore::Browser() const
+{
+    return TSettingsStore(m_fileName, BrowserGroup);
 }
 
 std::string TSettingsStore::ExecutableFileName()
@@ -158,10 +163,10 @@ TSettingsStore TSettingsStore::ForProgram()
 std::optional<std::string> TSettingsStore::Read(const std::string& name) const
 {
     KeyFilePtr file = Load(m_fileName);
-    auto key = FindKey(file.get(), name);
+    auto key = FindKey(file.get(), m_group.c_str(), name);
     if (!key)
         return std::nullopt;
-    GCharPtr value(g_key_file_get_string(file.get(), kGroup, key->c_str(), nullptr));
+    GCharPtr value(g_key_file_get_string(file.get(), m_group.c_str(), key->c_str(), nullptr));
     if (!value)
         return std::nullopt;
     return std::string(value.get());
@@ -175,26 +180,26 @@ std::string TSettingsStore::ReadOr(const std::string& name, const std::string& f
 void TSettingsStore::Write(const std::string& name, const std::string& value)
 {
     KeyFilePtr file = Load(m_fileName);
-    std::string key = FindKey(file.get(), name).value_or(EscapeSettingName(name));
+    std::string key = FindKey(file.get(), m_group.c_str(), name).value_or(EscapeSettingName(name));
     GCharPtr valid(g_utf8_make_valid(value.c_str(), static_cast<gssize>(value.size())));
-    g_key_file_set_string(file.get(), kGroup, key.c_str(), valid.get());
+    g_key_file_set_string(file.get(), m_group.c_str(), key.c_str(), valid.get());
     Save(file.get(), m_fileName);
 }
 
 void TSettingsStore::Remove(const std::string& name)
 {
     KeyFilePtr file = Load(m_fileName);
-    auto key = FindKey(file.get(), name);
+    auto key = FindKey(file.get(), m_group.c_str(), name);
     if (!key)
         return;
-    g_key_file_remove_key(file.get(), kGroup, key->c_str(), nullptr);
+    g_key_file_remove_key(file.get(), m_group.c_str(), key->c_str(), nullptr);
     Save(file.get(), m_fileName);
 }
 
 std::vector<std::string> TSettingsStore::Names() const
 {
     KeyFilePtr file = Load(m_fileName);
-    StrvPtr keys(g_key_file_get_keys(file.get(), kGroup, nullptr, nullptr));
+    StrvPtr keys(g_key_file_get_keys(file.get(), m_group.c_str(), nullptr, nullptr));
     std::vector<std::string> names;
     for (gchar** k = keys ? keys.get() : nullptr; k && *k; ++k)
         names.push_back(UnescapeSettingName(*k));

@@ -11,8 +11,14 @@ namespace fab {
 
 class TSettingsStore {
 public:
-    // A store kept in the given file.
-    explicit TSettingsStore(std::string fileName);
+    // The group of the program's own values, such as the remembered texts of edits.
+    static constexpr const char* ValuesGroup = "Values";
+    // The group of the browser's own settings: start and search page, typed addresses. It is
+    // apart from the program's values, so that an edit's name never reaches them.
+    static constexpr const char* BrowserGroup = "Browser";
+
+    // A store kept in one group of the given file.
+    explicit TSettingsStore(std::string fileName, std::string group = ValuesGroup);
 
     // The store of this program: g_get_user_config_dir()/Corvandel/<executable file name>.ini.
     static TSettingsStore ForProgram();
@@ -20,6 +26,8 @@ public:
     static std::string ExecutableFileName();
 
     const std::string& FileName() const { return m_fileName; }
+    // The browser's settings, kept in the same file.
+    TSettingsStore Browser() const;
 
     // The value of that name, or nothing when it is not set (or the file cannot be read).
     std::optional<std::string> Read(const std::string& name) const;
@@ -35,6 +43,7 @@ public:
 
 private:
     std::string m_fileName;
+    std::string m_group;
 };
 
 // The escaped form in which a value name is kept as a key-file key, and back.

@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 
 #include <memory>
+#include <optional>
 
 namespace fab {
 
@@ -160,8 +161,12 @@ void ShowPropertiesDialog(GtkWindow* parent, const std::vector<std::pair<std::st
     gtk_dialog_run(GTK_DIALOG(dialog.get()));
 }
 
-void ShowOptionsDialog(GtkWindow* parent, TSettingsStore* settings)
+void ShowOptionsDialog(GtkWindow* parent, TSettingsStore* program)
 {
+    std::optional<TSettingsStore> browser;
+    if (program)
+        browser = program->Browser();
+    TSettingsStore* settings = browser ? &*browser : nullptr;
     DialogPtr dialog(gtk_dialog_new_with_buttons("Options", parent, GTK_DIALOG_MODAL, "_Cancel", GTK_RESPONSE_CANCEL,
                                                  "_OK", GTK_RESPONSE_OK, nullptr));
     GtkGrid* grid = ContentGrid(dialog.get());

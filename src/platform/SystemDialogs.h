@@ -24,7 +24,8 @@ void ShowFindDialog(GtkWindow* parent, std::function<void(const std::string&, bo
 // The page's properties: each row a label and its value.
 void ShowPropertiesDialog(GtkWindow* parent, const std::vector<std::pair<std::string, std::string>>& rows);
 
-// The browser options: start page and search page, kept in the settings store.
+// The browser options: start page and search page, kept in the browser's settings of the
+// program's store.
 void ShowOptionsDialog(GtkWindow* parent, TSettingsStore* settings);
 
 // The file filters of the open dialog, as name and patterns.

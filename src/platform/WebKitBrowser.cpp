@@ -299,13 +299,13 @@ void WebKitBrowser::GoForward()
 
 void WebKitBrowser::GoHome()
 {
-    std::string page = m_settings ? Trimmed(m_settings->ReadOr("Start Page", "")) : std::string();
+    std::string page = m_settings ? Trimmed(m_settings->Browser().ReadOr("Start Page", "")) : std::string();
     Navigate(page.empty() ? "about:blank" : page);
 }
 
 void WebKitBrowser::GoSearch()
 {
-    std::string page = m_settings ? Trimmed(m_settings->ReadOr("Search Page", "")) : std::string();
+    std::string page = m_settings ? Trimmed(m_settings->Browser().ReadOr("Search Page", "")) : std::string();
     Navigate(page.empty() ? "about:blank" : page);
 }
 

@@ -29,7 +29,8 @@ class TPopupWindow;
 
 class WebKitBrowser : public TWebBrowser {
 public:
-    // settings, when given, supplies "Start Page" and "Search Page"; it must outlive the browser.
+    // settings, the program's store, when given supplies "Start Page" and "Search Page" from its
+    // browser settings; it must outlive the browser.
     explicit WebKitBrowser(TSettingsStore* settings = nullptr);
     ~WebKitBrowser() override;
     WebKitBrowser(const WebKitBrowser&) = delete;

@@ -198,7 +198,7 @@ TEST_F(WebViewTest, PlainPathsOpenAsFiles)
     EXPECT_TRUE(SpinUntil([&] { return browser->LocationName() == "Local"; }));
 }
 
-TEST_F(WebViewTest, HomeAndSearchComeFromTheSettingsStore)
+TEST_F(WebViewTest, HomeAndSearchComeFromTheBrowserSettingsOfTheStore)
 {
     server.AddPage("/page", Page("Page"));
     server.AddPage("/home", Page("Home"));
@@ -209,8 +209,17 @@ TEST_F(WebViewTest, HomeAndSearchComeFromTheSettingsStore)
     ASSERT_TRUE(WaitForLoad(before));
     EXPECT_EQ(browser->LocationURL(), "about:blank");
 
-    settings.Write("start page", server.Url("/home"));
-    settings.Write("SEARCH PAGE", server.Url("/search"));
+    // The program's own values, where an edit named "Start Page" keeps its text, are not the
+    // browser's settings.
+    settings.Write("Start Page", server.Url("/page?edit"));
+    settings.Write("Search Page", server.Url("/page?edit"));
+    before = completed.size();
+    browser->GoHome();
+    ASSERT_TRUE(WaitForLoad(before));
+    EXPECT_EQ(browser->LocationURL(), "about:blank");
+
+    settings.Browser().Write("start page", server.Url("/home"));
+    settings.Browser().Write("SEARCH PAGE", server.Url("/search"));
     before = completed.size();
     browser->GoHome();
     ASSERT_TRUE(WaitForLoad(before));
