@@ -9,7 +9,7 @@ namespace fab {
 
 namespace {
 
-constexpr const char* kIndexKey = "fab-history-index";
+constexpr const char* kAddressKey = "fab-history-address";
 
 bool IsEnter(guint keyval)
 {
@@ -40,6 +40,7 @@ TIEAddress::TIEAddress()
     gtk_entry_completion_set_model(completion, GTK_TREE_MODEL(m_completionModel.get()));
     gtk_entry_completion_set_text_column(completion, 0);
     gtk_entry_set_completion(Entry(), completion);
+    g_signal_connect(completion, "match-selected", G_CALLBACK(on_completion_match_selected), this);
     g_object_unref(completion);
 
     g_signal_connect(m_entry, "key-press-event", G_CALLBACK(on_entry_key_press_event), this);
@@ -51,6 +52,8 @@ TIEAddress::~TIEAddress()
 {
     g_signal_handlers_disconnect_by_data(m_entry, this);
     g_signal_handlers_disconnect_by_data(m_button, this);
+    if (GtkEntryCompletion* completion = gtk_entry_get_completion(Entry()))
+        g_signal_handlers_disconnect_by_data(completion, this);
     if (m_menu)
         gtk_widget_destroy(m_menu.get());
     if (GtkWidget* parent = gtk_widget_get_parent(m_box.get()))
@@ -95,9 +98,11 @@ void TIEAddress::SetItemHeight(int height)
     gtk_widget_set_size_request(m_button, -1, m_itemHeight);
 }
 
-void TIEAddress::SetRegistryUpdate(TSettingsStore* store)
+void TIEAddress::SetRegistryUpdate(const TSettingsStore* store)
 {
-    m_store = store;
+    m_store.reset();
+    if (store)
+        m_store = store->Browser();
     LoadHistory();
 }
 
@@ -116,7 +121,7 @@ void TIEAddress::LoadHistory()
     RefreshCompletion();
 }
 
-void TIEAddress::SaveHistory() const
+void TIEAddress::SaveHistory()
 {
     if (!m_store)
         return;
@@ -131,6 +136,8 @@ void TIEAddress::AddTyped(const std::string& address)
 {
     if (address.empty())
         return;
+    // Another bar of the same store may have added addresses since this one read the list.
+    LoadHistory();
     std::erase(m_history, address);
     m_history.insert(m_history.begin(), address);
     if (m_history.size() > MaxHistory)
@@ -154,11 +161,16 @@ void TIEAddress::SelectHistoryItem(size_t index)
 {
     if (index >= m_history.size())
         return;
-    const std::string address = m_history[index];
-    SetText(address);
-    CurrentAddress = address;
+    PickAddress(m_history[index]);
+}
+
+void TIEAddress::PickAddress(const std::string& address)
+{
+    const std::string picked = address;
+    SetText(picked);
+    CurrentAddress = picked;
     if (OnUrlSelected)
-        OnUrlSelected(address);
+        OnUrlSelected(picked);
 }
 
 bool TIEAddress::PressKey(guint keyval)
@@ -177,10 +189,12 @@ void TIEAddress::ShowList()
 {
     if (m_menu)
         gtk_widget_destroy(m_menu.get());
+    LoadHistory();
     m_menu = GObjectPtr<GtkWidget>::refSink(gtk_menu_new());
-    for (size_t i = 0; i < m_history.size(); ++i) {
-        GtkWidget* item = gtk_menu_item_new_with_label(m_history[i].c_str());
-        g_object_set_data(G_OBJECT(item), kIndexKey, GSIZE_TO_POINTER(i));
+    for (const auto& address : m_history) {
+        GtkWidget* item = gtk_menu_item_new_with_label(address.c_str());
+        // The item keeps its own address: the list may be read again before it is picked.
+        g_object_set_data_full(G_OBJECT(item), kAddressKey, g_strdup(address.c_str()), g_free);
         g_signal_connect(item, "activate", G_CALLBACK(on_item_activate), this);
         gtk_menu_shell_append(GTK_MENU_SHELL(m_menu.get()), item);
     }
@@ -202,8 +216,20 @@ void TIEAddress::on_button_clicked(GtkButton*, gpointer self)
 void TIEAddress::on_item_activate(GtkMenuItem* item, gpointer self)
 {
     Guarded([&] {
-        const size_t index = GPOINTER_TO_SIZE(g_object_get_data(G_OBJECT(item), kIndexKey));
-        static_cast<TIEAddress*>(self)->SelectHistoryItem(index);
+        const auto* address = static_cast<const char*>(g_object_get_data(G_OBJECT(item), kAddressKey));
+        static_cast<TIEAddress*>(self)->PickAddress(address ? address : "");
+    });
+}
+
+gboolean TIEAddress::on_completion_match_selected(GtkEntryCompletion*, GtkTreeModel* model, GtkTreeIter* iter,
+                                                  gpointer self)
+{
+    return Guarded(FALSE, [&] {
+        gchar* value = nullptr;
+        gtk_tree_model_get(model, iter, 0, &value, -1);
+        GCharPtr address(value);
+        static_cast<TIEAddress*>(self)->PickAddress(address ? address.get() : "");
+        return TRUE;
     });
 }
 

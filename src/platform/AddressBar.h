@@ -6,13 +6,14 @@
 
 #include <gtk/gtk.h>
 
+#include "platform/SettingsStore.h"
+
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace fab {
-
-class TSettingsStore;
 
 class TIEAddress {
 public:
@@ -39,13 +40,16 @@ public:
     void SetItemHeight(int height);
     int ItemHeight() const { return m_itemHeight; }
 
-    // Keeps the typed addresses in this store from now on, and reads those kept there;
-    // null keeps them in memory only. The store must outlive the address bar.
-    void SetRegistryUpdate(TSettingsStore* store);
+    // Keeps the typed addresses in the browser settings of this program store from now on,
+    // and reads those kept there; null keeps them in memory only. Every bar of one store
+    // shares the one list: it is read again before each change.
+    void SetRegistryUpdate(const TSettingsStore* store);
     // The typed addresses, the newest first.
     const std::vector<std::string>& History() const { return m_history; }
     // What a pick of the history entry at that index from the drop-down list does.
     void SelectHistoryItem(size_t index);
+    // A pick of an address from the drop-down list or the completion pop-up.
+    void PickAddress(const std::string& address);
     // What Enter in the text field does; true when the key was consumed.
     bool PressKey(guint keyval);
 
@@ -61,13 +65,15 @@ public:
 private:
     void AddTyped(const std::string& address);
     void LoadHistory();
-    void SaveHistory() const;
+    void SaveHistory();
     void RefreshCompletion();
     void ShowList();
 
     static gboolean on_entry_key_press_event(GtkWidget* widget, GdkEventKey* event, gpointer self);
     static void on_button_clicked(GtkButton* button, gpointer self);
     static void on_item_activate(GtkMenuItem* item, gpointer self);
+    static gboolean on_completion_match_selected(GtkEntryCompletion* completion, GtkTreeModel* model,
+                                                 GtkTreeIter* iter, gpointer self);
 
     GObjectPtr<GtkWidget> m_box;
     GtkWidget* m_entry = nullptr;
@@ -75,7 +81,7 @@ private:
     GObjectPtr<GtkListStore> m_completionModel;
     GObjectPtr<GtkWidget> m_menu;
     std::vector<std::string> m_history;
-    TSettingsStore* m_store = nullptr;
+    std::optional<TSettingsStore> m_store;
     int m_itemHeight = 0;
 };
 

@@ -57,7 +57,23 @@ TEST_F(AddressBarTest, TypedAddressesAreKeptNewestFirstOnceEachAndReadByTheNextB
     TIEAddress next;
     next.SetRegistryUpdate(&m_store);
     EXPECT_EQ(next.History(), (TTexts{"http://c/", "http://a/", "http://b/"}));
-    EXPECT_EQ(m_store.Read(TypedUrlName(0)), "http://c/");
+    EXPECT_EQ(m_store.Browser().Read(TypedUrlName(0)), "http://c/");
+    EXPECT_EQ(m_store.Read(TypedUrlName(0)), std::nullopt) << "apart from the program's own values";
+}
+
+TEST_F(AddressBarTest, TwoBarsOfOneStoreKeepEachOthersAddresses)
+{
+    TIEAddress first;
+    TIEAddress second;
+    first.SetRegistryUpdate(&m_store);
+    second.SetRegistryUpdate(&m_store);
+    Enter(first, "http://b/");
+    Enter(second, "http://c/");
+    Enter(first, "http://a/");
+    EXPECT_EQ(first.History(), (TTexts{"http://a/", "http://c/", "http://b/"}));
+    TIEAddress next;
+    next.SetRegistryUpdate(&m_store);
+    EXPECT_EQ(next.History(), (TTexts{"http://a/", "http://c/", "http://b/"}));
 }
 
 TEST_F(AddressBarTest, TheHistoryHoldsTheNewestTwentyFive)
@@ -92,6 +108,28 @@ TEST_F(AddressBarTest, APickFromTheListTakesThatAddress)
     EXPECT_EQ(selected, (TTexts{"http://a/"})) << "an index past the list picks nothing";
     EXPECT_EQ(bar.Text(), "http://a/");
     EXPECT_EQ(bar.CurrentAddress, "http://a/");
+}
+
+TEST_F(AddressBarTest, APickFromTheCompletionPopUpTakesThatAddress)
+{
+    TIEAddress bar;
+    bar.SetRegistryUpdate(&m_store);
+    Enter(bar, "http://127.0.0.1/b.html");
+    Enter(bar, "http://127.0.0.1/c.html");
+    TTexts selected;
+    bar.OnUrlSelected = [&](const std::string& url) { selected.push_back(url); };
+    bar.SetText("http://127.0.0.1/b");
+    // What the pop-up does when a row is chosen: it reports the row of its model.
+    GtkEntryCompletion* completion = gtk_entry_get_completion(bar.Entry());
+    GtkTreeModel* model = gtk_entry_completion_get_model(completion);
+    GtkTreeIter row;
+    ASSERT_TRUE(gtk_tree_model_iter_nth_child(model, &row, nullptr, 1));
+    gboolean handled = FALSE;
+    g_signal_emit_by_name(completion, "match-selected", model, &row, &handled);
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(selected, (TTexts{"http://127.0.0.1/b.html"}));
+    EXPECT_EQ(bar.Text(), "http://127.0.0.1/b.html");
+    EXPECT_EQ(bar.CurrentAddress, "http://127.0.0.1/b.html");
 }
 
 TEST_F(AddressBarTest, BorderDropDownAndItemHeightOnAShownBar)
