@@ -172,6 +172,24 @@ TEST_F(WebEventsTest, AddressHooksDecideTheCancelAndTheAddressBarsFollowOnlyUnca
     }
 }
 
+TEST_F(WebEventsTest, HooksOfAStatesWebBlockJoinTheViewsHooksEachTimeTheStateIsApplied)
+{
+    std::vector<std::string> state{"Object=State", "Name=Hooked", "Object=Web", "Object=Hooks"};
+    for (const auto& hook : {Hook("http://s/", "URL", "1", "state hook")})
+        state.insert(state.end(), hook.begin(), hook.end());
+    state.insert(state.end(), {"end", "end", "endState"});
+    Make({}, state);
+    EXPECT_FALSE(m_web->RaiseBeforeNavigate("http://s/").Cancel);
+    EXPECT_TRUE(Edit("Mark").Texts.empty());
+    m_main->ChangeState("Hooked");
+    EXPECT_TRUE(m_web->RaiseBeforeNavigate("http://s/").Cancel);
+    EXPECT_EQ(Edit("Mark").Texts, (TMarks{"state hook"}));
+    Edit("Mark").Texts.clear();
+    m_main->ChangeState("Hooked");
+    EXPECT_TRUE(m_web->RaiseBeforeNavigate("http://s/").Cancel);
+    EXPECT_EQ(Edit("Mark").Texts, (TMarks{"state hook", "state hook"})) << "each application adds a copy";
+}
+
 TEST_F(WebEventsTest, TitlesAndStatusTextsRunTheirHooksOnceAndSilentStatusHooksKeepTheLabels)
 {
     std::vector<std::string> web{"Object=Hooks"};
