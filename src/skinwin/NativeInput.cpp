@@ -40,9 +40,15 @@ void SurfacePoint(GdkWindow* window, double xRoot, double yRoot, int32_t& x, int
 bool ForwardButtonPress(TZSurface& surface, GdkWindow* window, const GdkEventButton* event)
 {
     const auto button = MouseButtonOf(event->button);
-    // GDK reports a double click as a second press followed by its own event: the press is enough.
-    if (!button || event->type != GDK_BUTTON_PRESS)
-        return button.has_value();
+    if (!button)
+        return false;
+    // GDK reports the second press of a double click as a plain press followed by an event
+    // of its own. That press then counts as the double click, and arms no click; a triple
+    // click's third press stays a plain one.
+    if (event->type == GDK_2BUTTON_PRESS)
+        surface.MouseDoubleClick(*button);
+    if (event->type != GDK_BUTTON_PRESS)
+        return true;
     int32_t x, y;
     SurfacePoint(window, event->x_root, event->y_root, x, y);
     surface.MouseDown(*button, ShiftStateOf(event->state), x, y);

@@ -63,13 +63,6 @@ bool TZFrame::Visible() const
     return gtk_widget_get_visible(m_area.get());
 }
 
-void TZFrame::SetControlEnabled(bool enabled)
-{
-    // The frame keeps its events while disabled, so that a press on a disabled button
-    // does nothing instead of reaching the window below it.
-    m_enabled = enabled;
-}
-
 void TZFrame::BringToFront()
 {
     if (GdkWindow* window = NativeWindow())

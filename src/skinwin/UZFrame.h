@@ -22,14 +22,12 @@ public:
     void Show();
     void Hide();
     bool Visible() const;
-    bool Enabled() const { return m_enabled; }
     // Brings the frame's window in front of its siblings.
     void BringToFront();
     // Sets the frame's region; null removes it. GTK keeps it until the frame has its window.
     void SetWindowRegion(const cairo_region_t* region);
 
 protected:
-    void SetControlEnabled(bool enabled);
     void NativeInvalidate() override;
     void NativeSetBounds(int32_t left, int32_t top, int32_t width, int32_t height) override;
     void NativeSetCursor(const std::string& name) override;
@@ -47,7 +45,6 @@ private:
     // The region last set; null when there is none. GTK does not clip a child window's
     // drawing to its shape, so the frame clips its own painting.
     CairoRegionPtr m_region;
-    bool m_enabled = true;
 };
 
 }

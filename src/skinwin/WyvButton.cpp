@@ -61,7 +61,9 @@ void TWyvButton::BEnter()
 {
     if (!Enabled())
         return;
+    // Over also when the left button that pressed it is still held: the release here clicks.
     m_hovered = true;
+    m_pressed = false;
     ShowFlags();
 }
 
@@ -70,7 +72,7 @@ void TWyvButton::BExit()
     if (!Enabled())
         return;
     m_hovered = false;
-    m_pressed = m_pressed && ButtonHeld(TMouseButton::mbLeft);
+    m_pressed = Clicked();
     ShowFlags();
 }
 
@@ -86,12 +88,11 @@ void TWyvButton::BUp(TMouseButton button, TShiftState, int32_t x, int32_t y, TCu
 {
     if (!Enabled())
         return;
-    const bool wasPressed = m_pressed;
     const bool inside = x >= 0 && y >= 0 && x < Width() && y < Height();
     m_pressed = false;
     m_hovered = inside;
     ShowFlags();
-    if (button == TMouseButton::mbLeft && wasPressed && inside && OnClick)
+    if (button == TMouseButton::mbLeft && Clicked() && inside && OnClick)
         OnClick();
 }
 

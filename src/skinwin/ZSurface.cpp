@@ -365,6 +365,8 @@ void TZSurface::PaintOverlay()
 void TZSurface::MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y)
 {
     m_heldButtons |= ButtonBit(button);
+    if (button == TMouseButton::mbLeft)
+        m_clicked = m_enabled && (shift & ssDouble) == 0;
     if (OnMouseDown)
         OnMouseDown(button, shift, x, y, nullptr);
 }
@@ -383,6 +385,21 @@ void TZSurface::MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32
     m_heldButtons &= ~ButtonBit(button);
     if (OnMouseUp)
         OnMouseUp(button, shift, x, y, nullptr);
+    if (button == TMouseButton::mbLeft)
+        m_clicked = false;
+}
+
+void TZSurface::SetControlEnabled(bool enabled)
+{
+    m_enabled = enabled;
+    if (!enabled)
+        m_clicked = false;
+}
+
+void TZSurface::MouseDoubleClick(TMouseButton button)
+{
+    if (button == TMouseButton::mbLeft)
+        m_clicked = false;
 }
 
 void TZSurface::MouseEnter()

@@ -87,6 +87,7 @@ public:
     int32_t Top() const { return m_top; }
     int32_t Width() const { return m_width; }
     int32_t Height() const { return m_height; }
+    bool Enabled() const { return m_enabled; }
     // Moves and sizes the surface; a new size runs Resize at once.
     virtual void SetBounds(int32_t left, int32_t top, int32_t width, int32_t height);
 
@@ -114,9 +115,16 @@ public:
     virtual void MouseUp(TMouseButton button, TShiftState shift, int32_t x, int32_t y);
     virtual void MouseEnter();
     virtual void MouseLeave();
+    // The window system has named the press just reported the second of a double click,
+    // which makes it no click.
+    void MouseDoubleClick(TMouseButton button);
     // The surface holds the mouse from a press until the last button held is released.
     bool MouseCaptured() const { return m_heldButtons != 0; }
     bool ButtonHeld(TMouseButton button) const { return (m_heldButtons & ButtonBit(button)) != 0; }
+    // A left press on the surface that may still end in a click: set by a left press on the
+    // enabled surface that is not the second of a double click, ended by the left release,
+    // whatever the other buttons do meanwhile. OnMouseUp of that release still sees it.
+    bool Clicked() const { return m_clicked; }
 
 protected:
     TZSurface();
@@ -125,6 +133,9 @@ protected:
     virtual void BitmapSizeChanged();
     virtual void FireInitStages();
     virtual void ScaleChanged() { }
+    // The window keeps its events while disabled, so that a press on a disabled button does
+    // nothing instead of reaching the window below it; such a press never clicks.
+    void SetControlEnabled(bool enabled);
     // Runs the platform's loading step: the derived constructor calls it when it is done.
     void Loaded();
     // Copies the buffer to the window; a form may leave a hole.
@@ -154,6 +165,8 @@ private:
     float m_offsetHorz = 0, m_offsetVert = 0, m_scale = 1.0f;
     TScaleMode m_scaleMode = TScaleMode::smNormal;
     uint32_t m_heldButtons = 0;
+    bool m_clicked = false;
+    bool m_enabled = true;
 };
 
 // Win32 MulDiv: a * b / c rounded half away from zero; -1 when c is 0.

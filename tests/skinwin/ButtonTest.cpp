@@ -6,6 +6,10 @@
 #include "skinwin/UWyvForm.h"
 #include "skinwin/UWyvFrame.h"
 #include "support/GtkTestUtils.h"
+#include "support/XPointer.h"
+
+// After the test framework: the X headers define names that it uses.
+#include <gdk/gdkx.h>
 #include "support/ScratchDir.h"
 
 namespace fab::test {
@@ -78,13 +82,29 @@ TEST_F(ButtonTest, TransitionsThroughThePictures)
         { "release inside", [&] { surface.MouseUp(TMouseButton::mbLeft, 0, 5, 5); }, "over.bmp", 1 },
         { "press again", [&] { surface.MouseDown(TMouseButton::mbLeft, 0, 5, 5); }, "pressed.bmp", 1 },
         { "leave holding", [&] { surface.MouseLeave(); }, "pressed.bmp", 1 },
-        { "release outside", [&] { surface.MouseUp(TMouseButton::mbLeft, 0, 60, 5); }, "normal.bmp", 1 },
-        { "enter", [&] { surface.MouseEnter(); }, "over.bmp", 1 },
-        { "right press", [&] { surface.MouseDown(TMouseButton::mbRight, 0, 1, 1); }, "pressed.bmp", 1 },
-        { "leave with right", [&] { surface.MouseLeave(); }, "normal.bmp", 1 },
-        { "right release outside", [&] { surface.MouseUp(TMouseButton::mbRight, 0, 60, 5); }, "normal.bmp", 1 },
-        { "enter", [&] { surface.MouseEnter(); }, "over.bmp", 1 },
-        { "release at right edge", [&] { surface.MouseUp(TMouseButton::mbLeft, 0, 40, 0); }, "normal.bmp", 1 },
+        { "come back holding", [&] { surface.MouseEnter(); }, "over.bmp", 1 },
+        { "release after coming back", [&] { surface.MouseUp(TMouseButton::mbLeft, 0, 5, 5); }, "over.bmp", 2 },
+        { "press, leave", [&] { surface.MouseDown(TMouseButton::mbLeft, 0, 5, 5); surface.MouseLeave(); }, "pressed.bmp", 2 },
+        { "release outside", [&] { surface.MouseUp(TMouseButton::mbLeft, 0, 60, 5); }, "normal.bmp", 2 },
+        { "enter", [&] { surface.MouseEnter(); }, "over.bmp", 2 },
+        { "right press", [&] { surface.MouseDown(TMouseButton::mbRight, 0, 1, 1); }, "pressed.bmp", 2 },
+        { "leave with right", [&] { surface.MouseLeave(); }, "normal.bmp", 2 },
+        { "right release outside", [&] { surface.MouseUp(TMouseButton::mbRight, 0, 60, 5); }, "normal.bmp", 2 },
+        { "enter", [&] { surface.MouseEnter(); }, "over.bmp", 2 },
+        { "release at right edge", [&] { surface.MouseUp(TMouseButton::mbLeft, 0, 40, 0); }, "normal.bmp", 2 },
+        // The right button comes and goes while the left one holds the press.
+        { "left press", [&] { surface.MouseEnter(); surface.MouseDown(TMouseButton::mbLeft, 0, 5, 5); }, "pressed.bmp", 2 },
+        { "right press and release", [&] { surface.MouseDown(TMouseButton::mbRight, 0, 5, 5); surface.MouseUp(TMouseButton::mbRight, 0, 5, 5); }, "over.bmp", 2 },
+        { "leave, left still held", [&] { surface.MouseLeave(); }, "pressed.bmp", 2 },
+        { "back, left release", [&] { surface.MouseEnter(); surface.MouseUp(TMouseButton::mbLeft, 0, 5, 5); }, "over.bmp", 3 },
+        // The second press of a double click is reported as the double click after the press.
+        { "double click", [&] {
+              surface.MouseDown(TMouseButton::mbLeft, 0, 5, 5);
+              surface.MouseUp(TMouseButton::mbLeft, 0, 5, 5);
+              surface.MouseDown(TMouseButton::mbLeft, 0, 5, 5);
+              surface.MouseDoubleClick(TMouseButton::mbLeft);
+              surface.MouseUp(TMouseButton::mbLeft, 0, 5, 5);
+          }, "over.bmp", 4 },
     };
     for (const Step& s : steps) {
         s.act();
@@ -166,7 +186,11 @@ TEST_F(ButtonTest, FollowsRealPointerEvents)
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(Showing(), "over.bmp");
 
+    // A press soon after a release would be the second of a double click.
+    auto afterDoubleClickTime = [] { SpinFor(450); };
+
     // Pressed, dragged off and released outside: no click.
+    afterDoubleClickTime();
     PointerButton(1, true);
     PointerMove(500 + 150, 400 + 100);
     EXPECT_EQ(Showing(), "pressed.bmp");
@@ -174,15 +198,42 @@ TEST_F(ButtonTest, FollowsRealPointerEvents)
     SpinUntil([&] { return Showing() == "normal.bmp"; }, 1000);
     EXPECT_EQ(Showing(), "normal.bmp");
     EXPECT_EQ(clicks, 1);
-    EXPECT_FALSE(button->MouseCaptured());
 
-    // A right press holds the mouse until its own release.
+    // Dragged off and back while held: Over again, and the release there clicks.
     PointerMove(500 + 35, 400 + 45);
+    afterDoubleClickTime();
+    PointerButton(1, true);
+    PointerMove(500 + 150, 400 + 100);
+    PointerMove(500 + 36, 400 + 46);
+    SpinUntil([&] { return Showing() == "over.bmp"; }, 1000);
+    EXPECT_EQ(Showing(), "over.bmp");
+    PointerButton(1, false);
+    SpinUntil([&] { return clicks == 2; }, 1000);
+    EXPECT_EQ(clicks, 2);
+
+    // One double click is one click, as the desktop's own buttons count it.
+    afterDoubleClickTime();
+    DoubleClickAt(GDK_DISPLAY_XDISPLAY(gdk_display_get_default()), 500 + 35, 400 + 45);
+    SpinFor(300);
+    EXPECT_EQ(clicks, 3);
+
+    // The button holds the mouse from a right press until its release, which it gets over
+    // the form too; the form gets the presses after it.
+    int formPresses = 0, formReleases = 0;
+    form.OnMouseDown = [&](TMouseButton, TShiftState, int32_t, int32_t, TCustomLayer*) { ++formPresses; };
+    form.OnMouseUp = [&](TMouseButton, TShiftState, int32_t, int32_t, TCustomLayer*) { ++formReleases; };
+    afterDoubleClickTime();
     PointerButton(3, true);
-    EXPECT_TRUE(button->MouseCaptured());
+    PointerMove(500 + 150, 400 + 100);
     PointerButton(3, false);
-    EXPECT_FALSE(button->MouseCaptured());
-    EXPECT_EQ(clicks, 1);
+    SpinUntil([&] { return Showing() == "normal.bmp"; }, 1000);
+    EXPECT_EQ(Showing(), "normal.bmp") << "the release outside reached the button";
+    EXPECT_EQ(formReleases, 0);
+    PointerButton(1, true);
+    PointerButton(1, false);
+    SpinUntil([&] { return formReleases == 1; }, 1000);
+    EXPECT_EQ(std::make_pair(formPresses, formReleases), std::make_pair(1, 1)) << "no grab was left behind";
+    EXPECT_EQ(clicks, 3);
     PointerMove(0, 0);
 }
 

@@ -164,5 +164,42 @@ TEST_F(SkinWindowTest, FrameWithoutParentKeepsItsRegionUntilShown)
     EXPECT_EQ(formPresses, 1) << "and reaches the window below";
 }
 
+TEST_F(SkinWindowTest, MouseStaysWithTheSurfaceUntilTheLastButtonIsReleased)
+{
+    TZForm a, b;
+    a.SetBounds(100, 100, 100, 100);
+    b.SetBounds(300, 100, 100, 100);
+    a.Show();
+    b.Show();
+    WaitMapped(a.Widget());
+    WaitMapped(b.Widget());
+    std::vector<std::string> events;
+    std::vector<TCustomLayer*> layers;
+    auto record = [&](TZForm& form, const char* name) {
+        form.OnMouseDown = [&events, &layers, name](TMouseButton, TShiftState, int32_t, int32_t, TCustomLayer* l) {
+            events.push_back(std::string(name) + " down");
+            layers.push_back(l);
+        };
+        form.OnMouseUp = [&events, &layers, name](TMouseButton, TShiftState, int32_t, int32_t, TCustomLayer* l) {
+            events.push_back(std::string(name) + " up");
+            layers.push_back(l);
+        };
+    };
+    record(a, "a");
+    record(b, "b");
+    PointerMove(150, 150);
+    PointerButton(3, true);
+    PointerButton(1, true);
+    PointerMove(350, 150);
+    PointerButton(3, false);
+    PointerButton(1, false);
+    PointerButton(1, true);
+    PointerButton(1, false);
+    const std::vector<std::string> expected = { "a down", "a down", "a up", "a up", "b down", "b up" };
+    EXPECT_EQ(events, expected) << "both releases over b went to a, and its next press to b";
+    EXPECT_EQ(layers, std::vector<TCustomLayer*>(6, nullptr));
+    PointerMove(0, 0);
+}
+
 }
 }

@@ -1,5 +1,5 @@
 // The drawing surface without a window: buffer sizing, placement, paint stages, staleness
-// and mouse capture.
+// and the screen cursor.
 #include <gtest/gtest.h>
 
 #include "SkinTestUtils.h"
@@ -166,22 +166,6 @@ TEST(SurfaceStaleness, UpdateBracketHoldsNotifications)
     s.Bitmap.Changed();
     EXPECT_EQ(changes, 1);
     EXPECT_GT(s.invalidations, 0);
-}
-
-TEST(SurfaceMouse, CaptureEndsWithTheLastButtonWhicheverItWas)
-{
-    BareSurface s;
-    std::vector<TCustomLayer*> layers;
-    s.OnMouseDown = [&](TMouseButton, TShiftState, int32_t, int32_t, TCustomLayer* l) { layers.push_back(l); };
-    s.OnMouseUp = s.OnMouseDown;
-    s.MouseDown(TMouseButton::mbRight, 0, 1, 1);
-    EXPECT_TRUE(s.MouseCaptured());
-    s.MouseDown(TMouseButton::mbLeft, 0, 1, 1);
-    s.MouseUp(TMouseButton::mbRight, 0, 1, 1);
-    EXPECT_TRUE(s.MouseCaptured());
-    s.MouseUp(TMouseButton::mbLeft, 0, 1, 1);
-    EXPECT_FALSE(s.MouseCaptured());
-    EXPECT_EQ(layers, std::vector<TCustomLayer*>(4, nullptr));
 }
 
 TEST(SurfaceMouse, MoveSetsTheScreenCursorAndLeavingResetsIt)

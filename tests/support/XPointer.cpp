@@ -7,16 +7,34 @@
 
 namespace fab::test {
 
+namespace {
+
+void LeftButton(Display* display, bool press)
+{
+    XTestFakeButtonEvent(display, 1, press ? True : False, CurrentTime);
+    XFlush(display);
+}
+
+}
+
 void ClickAt(Display* display, int x, int y)
 {
     XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
     XFlush(display);
     SpinFor(100);
-    XTestFakeButtonEvent(display, 1, True, CurrentTime);
-    XFlush(display);
+    LeftButton(display, true);
     SpinFor(50);
-    XTestFakeButtonEvent(display, 1, False, CurrentTime);
-    XFlush(display);
+    LeftButton(display, false);
+}
+
+void DoubleClickAt(Display* display, int x, int y)
+{
+    ClickAt(display, x, y);
+    // Well inside the desktop's double-click time, which is 400 ms unless a setting says more.
+    SpinFor(40);
+    LeftButton(display, true);
+    SpinFor(40);
+    LeftButton(display, false);
 }
 
 }

@@ -7,5 +7,7 @@ namespace fab::test {
 // A left click at a point of the screen, with the main loop spun between the steps so that
 // the program under test sees the motion before the press.
 void ClickAt(Display* display, int x, int y);
+// Two left clicks at a point, close enough in time for a double click.
+void DoubleClickAt(Display* display, int x, int y);
 
 }
