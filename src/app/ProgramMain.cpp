@@ -72,6 +72,10 @@ public:
     {
         m_signalSources.push_back(g_unix_signal_add(SIGTERM, on_unix_signal, this));
         m_signalSources.push_back(g_unix_signal_add(SIGINT, on_unix_signal, this));
+        // A signal that came after the unpacking, before these sources existed, closes the
+        // window now, as it would have then.
+        if (const int signal = TakeStartupSignal())
+            ::raise(signal);
         m_loop = g_main_loop_new(nullptr, FALSE);
         g_idle_add_full(G_PRIORITY_DEFAULT, on_idle_show, this, nullptr);
         g_main_loop_run(m_loop);
@@ -119,7 +123,9 @@ void RunApplication(std::vector<std::string> arguments)
         ChooseBaseDir();
         application = std::make_unique<TApplication>(std::move(arguments));
     } catch (const std::exception& error) {
-        ShowErrorBox(error);
+        // A start-up stopped by a signal was asked to end; it has no failure to report.
+        if (!StartupSignalled())
+            ShowErrorBox(error);
         throw;
     }
     application->Run();
@@ -146,12 +152,10 @@ TAutomationSwitch FindAutomationSwitch(const std::vector<std::string>& arguments
     return TAutomationSwitch::None;
 }
 
-int ProgramMain(int argc, char** argv)
+namespace {
+
+int RunWithGuards(int argc, char** argv)
 {
-    // The automation switches end the program before a display is needed.
-    if (FindAutomationSwitch(ProgramArguments(argc, argv)) != TAutomationSwitch::None)
-        return 0;
-    gdk_set_allowed_backends("x11");
     // Finalised in the reverse order, also after a failed start-up: the image cache and its
     // fallback, the temporary folder, then the resource classes.
     const ResourcesGuard resources;
@@ -168,6 +172,24 @@ int ProgramMain(int argc, char** argv)
         return 1;
     }
     return 0;
+}
+
+}
+
+int ProgramMain(int argc, char** argv)
+{
+    // The automation switches end the program before a display is needed.
+    if (FindAutomationSwitch(ProgramArguments(argc, argv)) != TAutomationSwitch::None)
+        return 0;
+    gdk_set_allowed_backends("x11");
+    const int status = RunWithGuards(argc, argv);
+    // A signal that stopped the unpacking ends the program as it would have, once the
+    // temporary folder is gone.
+    if (const int signal = TakeStartupSignal()) {
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+    }
+    return status;
 }
 
 }

@@ -16,6 +16,12 @@ void ChooseBaseDir(const std::string& executable, const std::string& imageFile);
 // The same for the running program.
 void ChooseBaseDir();
 
+// The SIGTERM or SIGINT caught while the project was unpacked (0 when none), forgotten once
+// taken. The program ends by it after the clean-up, or hands it on to its window.
+int TakeStartupSignal();
+// True while such a signal is recorded and not yet taken.
+bool StartupSignalled();
+
 // Deletes the temporary folder when it goes out of scope, also after a failed start-up, and
 // at exit() should the program end without leaving main.
 class StartupCleanup {

@@ -19,7 +19,6 @@ namespace {
 
 constexpr std::size_t kDataBlock = 4096;
 constexpr std::size_t kCrcBlock = 10240;
-constexpr std::uint64_t kMaxInflateRatio = 1032;
 
 EArchiveError Corrupt(std::int32_t index)
 {
@@ -97,8 +96,11 @@ void TZLBArchive::ExtractAll(const std::string& destination)
     const std::uint64_t bodySize = size >= kTrailerSize ? size - kTrailerSize : 0;
     try {
         CheckEntries(bodySize);
-        for (std::size_t i = 0; i < Entries.size(); ++i)
+        for (std::size_t i = 0; i < Entries.size(); ++i) {
+            if (Interrupted && Interrupted())
+                throw EExtractInterrupted("The extraction was interrupted");
             ExtractEntry(archive.get(), bodySize, static_cast<std::int32_t>(i), destination);
+        }
     } catch (...) {
         archive.reset();
         ProgressState = 5;
@@ -118,15 +120,10 @@ void TZLBArchive::CheckEntries(std::uint64_t bodySize) const
     for (std::size_t i = 0; i < Entries.size(); ++i) {
         const ArchiveEntry& e = Entries[i];
         const auto index = static_cast<std::int32_t>(i);
-        if (!IsSafeEntryName(e.FileName) || (ExtractWithPath && !SplitStoredPath(e.FilePath)))
+        if (!IsExtractableRecord(e, bodySize) || (ExtractWithPath && !SplitStoredPath(e.FilePath)))
             throw Corrupt(index);
-        if (e.Offset > bodySize)
-            throw Corrupt(index);
-        const std::uint64_t input = bodySize - e.Offset;
-        const bool fits = e.StoredRaw != 0 ? e.UncompressedSize <= input
-                                           : e.UncompressedSize <= (input + 1) * kMaxInflateRatio;
         total += e.UncompressedSize;
-        if (!fits || total > ExtractLimit)
+        if (total > ExtractLimit)
             throw Corrupt(index);
     }
 }
@@ -154,8 +151,15 @@ void TZLBArchive::ExtractEntry(int archive, std::uint64_t bodySize, std::int32_t
         if (!replace)
             return;
     }
-    UniqueFd out(::openat(dir.get(), name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+    UniqueFd out(::openat(dir.get(), name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (!out)
+        throw std::runtime_error("Cannot create file \"" + target + "\". " + std::strerror(errno));
+    // Truncating the archive being read would destroy the entries still to come.
+    struct stat written {}, source {};
+    if (::fstat(out.get(), &written) == 0 && ::fstat(archive, &source) == 0 && written.st_dev == source.st_dev
+        && written.st_ino == source.st_ino)
+        throw EArchiveError("File (" + std::to_string(index) + ") would overwrite the archive it comes from: " + target);
+    if (::ftruncate(out.get(), 0) != 0)
         throw std::runtime_error("Cannot create file \"" + target + "\". " + std::strerror(errno));
 
     StartProgress(1, e.UncompressedSize, "Extracting " + name);
@@ -196,11 +200,14 @@ void TZLBArchive::CopyEntryData(int archive, std::uint64_t bodySize, const Archi
         if (got < ask)
             throw Corrupt(index);
         remaining -= ask;
+        if (Interrupted && Interrupted())
+            throw EExtractInterrupted("The extraction was interrupted");
     }
-    // A stream that holds more than its record declares is not the file the record describes.
+    // Inflated data past the declared size is never written. A stream that ends right there
+    // still has to end with the right checksum.
     try {
-        if (in && e.UncompressedSize > 0 && in->HasMoreData())
-            throw Corrupt(index);
+        if (in && e.UncompressedSize > 0)
+            in->HasMoreData();
     } catch (const EInflateError&) {
         throw Corrupt(index);
     }

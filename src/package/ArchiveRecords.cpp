@@ -98,6 +98,14 @@ bool IsSafeEntryName(const std::string& name)
     return true;
 }
 
+bool IsExtractableRecord(const ArchiveEntry& e, std::uint64_t bodySize)
+{
+    if (!IsSafeEntryName(e.FileName) || e.Offset > bodySize)
+        return false;
+    const std::uint64_t input = bodySize - e.Offset;
+    return e.StoredRaw != 0 ? e.UncompressedSize <= input : e.UncompressedSize <= (input + 1) * kMaxInflateRatio;
+}
+
 std::optional<std::vector<std::string>> SplitStoredPath(const std::string& path)
 {
     if (path.find('\0') != std::string::npos || path.find(':') != std::string::npos)

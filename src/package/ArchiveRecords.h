@@ -12,6 +12,8 @@ namespace fab {
 inline constexpr std::size_t kTrailerSize = 36;
 inline constexpr std::size_t kEntrySize = 532;
 inline constexpr std::size_t kNameFieldSize = 256;
+// Deflate cannot expand its input by more than this factor; a longer claim is a lie.
+inline constexpr std::uint64_t kMaxInflateRatio = 1032;
 
 // The last 36 bytes of an archive.
 struct ArchiveTrailer {
@@ -44,6 +46,12 @@ std::string ArchiveTextToUtf8(const std::string& stored);
 // True for a name that is one plain file name: not empty, ".", "..", no separator, no drive
 // or stream part (":"), no NUL.
 bool IsSafeEntryName(const std::string& name);
+
+// True when the record can be extracted at all from an archive whose data and directory take
+// bodySize bytes: a safe name (IsSafeEntryName), data that starts inside the body, and a size
+// that raw bytes or a zlib stream there can hold. A record that fails is refused whatever the
+// options and limits of the extraction are.
+bool IsExtractableRecord(const ArchiveEntry& entry, std::uint64_t bodySize);
 
 // The folders a stored path names below the destination, in order, or nothing when the path
 // could leave it: an absolute or server path, a drive part, a NUL, a "." or ".." component.

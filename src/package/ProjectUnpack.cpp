@@ -4,6 +4,7 @@
 #include "platform/ExecutableResource.h"
 
 #include <dirent.h>
+#include <functional>
 #include <glib.h>
 #include <memory>
 #include <sys/stat.h>
@@ -14,9 +15,11 @@ namespace fab {
 
 namespace {
 
-// What one unpacking may still write, shared by every archive it opens.
+// What one unpacking may still write, shared by every archive it opens, and the check that
+// may end it early.
 struct UnpackBudget {
     std::uint64_t bytes = kDefaultExtractLimit;
+    std::function<bool()> interrupted;
 };
 
 bool FileExists(const std::string& name)
@@ -28,6 +31,7 @@ bool FileExists(const std::string& name)
 void ExtractArchive(TZLBArchive& reader, const std::string& archive, const std::string& folder, UnpackBudget& budget)
 {
     reader.ExtractLimit = budget.bytes;
+    reader.Interrupted = budget.interrupted;
     reader.Open(archive);
     reader.ExtractAll(folder);
     reader.Close();
@@ -66,6 +70,9 @@ void ExtractNested(const std::string& archive, int depth, UnpackBudget& budget)
     if (base.empty() || base == "." || base == "..")
         throw EArchiveError("Unable to create destination path");
     const std::string target = folder + base;
+    // The folder exists even when the archive holds nothing.
+    if (g_mkdir_with_parents(target.c_str(), 0777) != 0)
+        throw EArchiveError("Unable to create destination path");
 
     TZLBArchive reader;
     ExtractArchive(reader, archive, target, budget);
@@ -92,11 +99,11 @@ void SaveProjectResource(const std::string& executable, const std::string& targe
     CopyElfSection(executable, kProjectResource, target);
 }
 
-void ExtractProject(const std::string& projectArchive, std::uint64_t limit)
+void ExtractProject(const std::string& projectArchive, std::uint64_t limit, std::function<bool()> interrupted)
 {
     const auto slash = projectArchive.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string("./") : projectArchive.substr(0, slash + 1);
-    UnpackBudget budget { limit };
+    UnpackBudget budget { limit, std::move(interrupted) };
     TZLBArchive reader;
     ExtractArchive(reader, projectArchive, folder, budget);
 

@@ -4,6 +4,7 @@
 #include "package/ZLIBArchive.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace fab {
@@ -22,8 +23,10 @@ void SaveProjectResource(const std::string& executable, const std::string& targe
 // Unpacks the saved project archive next to itself: its entries, "gfx.x" into "Graphics/"
 // (required), "snd.x" into "Sounds/" and "Additional.x" into "Additional/" when present. The
 // inner archives are deleted once unpacked; the saved archive stays. At most limit bytes are
-// written in all.
-void ExtractProject(const std::string& projectArchive, std::uint64_t limit = kDefaultExtractLimit);
+// written in all. interrupted, when set, is asked between blocks; true ends the unpacking with
+// EExtractInterrupted.
+void ExtractProject(const std::string& projectArchive, std::uint64_t limit = kDefaultExtractLimit,
+                    std::function<bool()> interrupted = {});
 
 // Unpacks an archive into a folder of its base name beside it, then every ".x" archive found
 // there, in turn, and deletes the archive.

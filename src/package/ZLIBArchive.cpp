@@ -18,8 +18,6 @@ namespace {
 
 constexpr std::size_t kCrcBlock = 10240;
 constexpr std::size_t kDataBlock = 4096;
-// Deflate cannot expand its input by more than this factor; a longer claim is a lie.
-constexpr std::uint64_t kMaxInflateRatio = 1032;
 
 bool IsRegularFile(const std::string& name)
 {
@@ -83,19 +81,24 @@ void TZLBArchive::ReadDirectory(int fd, std::uint64_t bodySize)
 {
     if (Trailer.Count < 0 || Trailer.DirectoryOffset > bodySize)
         throw EArchiveError("directory outside the file");
-    std::vector<char> records;
-    if (Trailer.DirectoryCompressed != 0)
-        ReadCompressedDirectory(fd, bodySize, records);
-    else
-        ReadRawDirectory(fd, bodySize, records);
     std::vector<ArchiveEntry> entries;
-    entries.reserve(records.size() / kEntrySize);
-    for (std::size_t at = 0; at < records.size(); at += kEntrySize)
-        entries.push_back(ParseEntry(records.data() + at));
+    if (Trailer.DirectoryCompressed != 0)
+        ReadCompressedDirectory(fd, bodySize, entries);
+    else
+        ReadRawDirectory(fd, bodySize, entries);
     Entries = std::move(entries);
 }
 
-void TZLBArchive::ReadCompressedDirectory(int fd, std::uint64_t bodySize, std::vector<char>& records)
+// Records are parsed as they arrive, so that a directory takes no more memory than the records
+// it really holds. After a record that can never be extracted nothing more is read: the
+// extraction refuses that entry by its index before it writes anything.
+bool TZLBArchive::AddRecord(std::vector<ArchiveEntry>& entries, const char* record, std::uint64_t bodySize)
+{
+    entries.push_back(ParseEntry(record));
+    return IsExtractableRecord(entries.back(), bodySize);
+}
+
+void TZLBArchive::ReadCompressedDirectory(int fd, std::uint64_t bodySize, std::vector<ArchiveEntry>& entries)
 {
     const std::uint64_t wanted = std::uint64_t(Trailer.Count) * kEntrySize;
     const std::uint64_t input = bodySize - Trailer.DirectoryOffset;
@@ -103,30 +106,47 @@ void TZLBArchive::ReadCompressedDirectory(int fd, std::uint64_t bodySize, std::v
         throw EArchiveError("directory larger than its stream can hold");
     StartProgress(0, static_cast<std::int64_t>(wanted), "Extracting archive registry");
     InflateStream in(fd, Trailer.DirectoryOffset, bodySize);
-    std::uint64_t remaining = wanted;
-    while (remaining > 0) {
+    std::vector<char> pending;
+    pending.reserve(kDataBlock + kEntrySize);
+    char block[kDataBlock];
+    // The stream is inflated no further than the records the trailer counts; whatever it
+    // holds beyond them is never read.
+    for (std::uint64_t remaining = wanted; remaining > 0;) {
         const std::size_t ask = static_cast<std::size_t>(std::min<std::uint64_t>(kDataBlock, remaining));
-        const std::size_t old = records.size();
-        records.resize(old + ask);
-        const std::size_t got = in.Read(records.data() + old, ask);
-        records.resize(old + got);
+        const std::size_t got = in.Read(block, ask);
         Advance(got);
         if (got < ask)
             throw EArchiveError("directory stream ends early");
         remaining -= ask;
+        pending.insert(pending.end(), block, block + got);
+        std::size_t at = 0;
+        for (; at + kEntrySize <= pending.size(); at += kEntrySize) {
+            if (!AddRecord(entries, pending.data() + at, bodySize))
+                return;
+        }
+        pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(at));
     }
-    if (in.HasMoreData())
-        throw EArchiveError("directory stream longer than its records");
 }
 
-void TZLBArchive::ReadRawDirectory(int fd, std::uint64_t bodySize, std::vector<char>& records)
+void TZLBArchive::ReadRawDirectory(int fd, std::uint64_t bodySize, std::vector<ArchiveEntry>& entries)
 {
     const std::uint64_t wanted = std::uint64_t(Trailer.Count) * kEntrySize;
     if (wanted > bodySize - Trailer.DirectoryOffset)
         throw EArchiveError("directory outside the file");
-    records.resize(static_cast<std::size_t>(wanted));
-    if (ReadAt(fd, Trailer.DirectoryOffset, records.data(), records.size()) != static_cast<std::int64_t>(wanted))
-        throw EArchiveError("directory cannot be read");
+    constexpr std::size_t kRecordsPerRead = 64;
+    std::vector<char> records(kRecordsPerRead * kEntrySize);
+    std::uint64_t at = Trailer.DirectoryOffset;
+    for (std::uint64_t remaining = wanted; remaining > 0;) {
+        const std::size_t ask = static_cast<std::size_t>(std::min<std::uint64_t>(records.size(), remaining));
+        if (ReadAt(fd, at, records.data(), ask) != static_cast<std::int64_t>(ask))
+            throw EArchiveError("directory cannot be read");
+        for (std::size_t r = 0; r < ask; r += kEntrySize) {
+            if (!AddRecord(entries, records.data() + r, bodySize))
+                return;
+        }
+        at += ask;
+        remaining -= ask;
+    }
 }
 
 void TZLBArchive::Close()

@@ -17,6 +17,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// An extraction stopped because its Interrupted check asked for it.
+class EExtractInterrupted : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 enum class TFileCompressionLevel : std::uint8_t { fcNone, fcFastest, fcDefault, fcMaximum };
 
 using TReplaceFileEvent = std::function<void(const std::string& Filename, bool& Replace)>;
@@ -52,8 +58,13 @@ public:
     // How many bytes ExtractAll may still write in all; each written byte lowers it. An entry
     // that does not fit is corrupt.
     std::uint64_t ExtractLimit = kDefaultExtractLimit;
+    // Asked between blocks while ExtractAll writes; true ends it with EExtractInterrupted.
+    std::function<bool()> Interrupted;
 
     // True when the archive is open; false only for an empty name. Failures throw EArchiveError.
+    // The directory is read up to the first record that can never be extracted (an unsafe
+    // name, data outside the file); GetCount then counts the records up to that one, and
+    // ExtractAll refuses it.
     bool Open(const std::string& fileName);
     void Close();
     std::int32_t GetCount() const;
@@ -69,8 +80,9 @@ public:
 
 private:
     void ReadDirectory(int fd, std::uint64_t bodySize);
-    void ReadCompressedDirectory(int fd, std::uint64_t bodySize, std::vector<char>& records);
-    void ReadRawDirectory(int fd, std::uint64_t bodySize, std::vector<char>& records);
+    void ReadCompressedDirectory(int fd, std::uint64_t bodySize, std::vector<ArchiveEntry>& entries);
+    void ReadRawDirectory(int fd, std::uint64_t bodySize, std::vector<ArchiveEntry>& entries);
+    static bool AddRecord(std::vector<ArchiveEntry>& entries, const char* record, std::uint64_t bodySize);
     void CheckEntries(std::uint64_t bodySize) const;
     void ExtractEntry(int archive, std::uint64_t bodySize, std::int32_t index, const std::string& destination);
     void CopyEntryData(int archive, std::uint64_t bodySize, const ArchiveEntry& entry, int target, std::int32_t index);

@@ -142,7 +142,6 @@ TEST_F(ArchiveReaderTest, BadDirectoriesCannotBeRead)
     add("huge count, raw", [](ArchiveWriter& w) { w.Count = 0x7FFFFFFF; w.CompressedDirectory = false; });
     add("one record too many, compressed", [](ArchiveWriter& w) { w.Count = 3; });
     add("one record too many, raw", [](ArchiveWriter& w) { w.Count = 3; w.CompressedDirectory = false; });
-    add("one record too few, compressed", [](ArchiveWriter& w) { w.Count = 1; });
     add("offset past the end", [](ArchiveWriter& w) { w.DirectoryOffset = 0xFFFFFF00u; });
     add("truncated stream", [](ArchiveWriter& w) {
         w.DirectoryStored = test::Deflate(std::string(2 * 532, 'r')).substr(0, 10);
@@ -153,6 +152,80 @@ TEST_F(ArchiveReaderTest, BadDirectoriesCannotBeRead)
         EXPECT_ARCHIVE_ERROR(archive.Open(Write(c.writer.Build())), "Unable to read archive file list");
         EXPECT_ARCHIVE_ERROR(archive.GetCount(), "No archive is currently open");
     }
+}
+
+TEST_F(ArchiveReaderTest, ADirectoryIsReadNoFurtherThanItsCount)
+{
+    for (const bool compressed : { true, false }) {
+        ArchiveWriter writer;
+        writer.CompressedDirectory = compressed;
+        writer.Add("a", "alpha").Add("b", "beta", true);
+        writer.Count = 1;
+        TZLBArchive reader;
+        ASSERT_TRUE(reader.Open(Write(writer.Build())));
+        EXPECT_EQ(reader.GetCount(), 1);
+        const std::string out = Out() + (compressed ? "1" : "0");
+        reader.ExtractAll(out);
+        EXPECT_EQ(ReadFileBytes(out + "/a"), "alpha");
+        EXPECT_FALSE(std::filesystem::exists(out + "/b"));
+    }
+}
+
+// A directory that claims far more records than it really holds stops at the first record
+// that can never be extracted: little of it is inflated, and the extraction names it.
+TEST_F(ArchiveReaderTest, ReadingStopsAtTheFirstRecordThatCannotBeExtracted)
+{
+    constexpr int kClaimed = 20000;
+    struct Case {
+        const char* what;
+        std::string records;  // the first records; zeros follow up to kClaimed
+        int count;            // records read
+        const char* error;
+    };
+    const auto record = [](const std::string& name, std::uint32_t size, std::uint32_t offset, bool raw) {
+        return ShortStringField(name) + ShortStringField("") + Le32(size) + Le32(size) + Le32(offset) + Le32(0)
+            + std::string { char(raw ? 1 : 0), 0, 0, 0 };
+    };
+    const Case cases[] = {
+        { "zeroed records", "", 1, "File (0) is corrupt" },
+        { "a name that climbs", record("ok", 0, 0, true) + record("..", 0, 0, true), 2, "File (1) is corrupt" },
+        { "raw data past the end", record("ok", 0, 0, true) + record("big", 1u << 30, 0, true), 2, "File (1) is corrupt" },
+        { "offset past the end", record("far", 1, 0xFFFFFFF0u, true), 1, "File (0) is corrupt" },
+    };
+    for (const bool compressed : { true, false }) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (compressed ? ", compressed" : ", raw"));
+            std::string records = c.records;
+            records.resize(std::size_t(kClaimed) * 532, '\0');
+            ArchiveWriter writer;
+            writer.CompressedDirectory = compressed;
+            writer.DirectoryStored = compressed ? test::Deflate(records) : records;
+            writer.Count = kClaimed;
+            TZLBArchive reader;
+            int registryEvents = 0;
+            reader.OnProgress = [&](const std::string& msg, std::int32_t) { registryEvents += msg == "Extracting archive registry"; };
+            ASSERT_TRUE(reader.Open(Write(writer.Build())));
+            EXPECT_EQ(reader.GetCount(), c.count);
+            EXPECT_EQ(registryEvents, compressed ? 1 : 0) << "one block of the directory inflated";
+            EXPECT_ARCHIVE_ERROR(reader.ExtractAll(Out()), c.error);
+            EXPECT_FALSE(std::filesystem::exists(Out()));
+        }
+    }
+}
+
+TEST_F(ArchiveReaderTest, InflatedDataPastTheDeclaredSizeIsIgnored)
+{
+    const std::string data(9000, 'l');
+    ArchiveWriter writer;
+    writer.AddWith("long", data, [](auto& f) { f.UncompressedSize = 8192; });
+    writer.AddWith("none", data, [](auto& f) { f.UncompressedSize = 0; });
+    ASSERT_TRUE(archive.Open(Write(writer.Build())));
+    std::vector<std::string> written;
+    archive.OnFileExtracted = [&](const std::string& name) { written.push_back(name); };
+    archive.ExtractAll(Out());
+    EXPECT_EQ(ReadFileBytes(Out() + "/long"), data.substr(0, 8192));
+    EXPECT_EQ(ReadFileBytes(Out() + "/none"), "");
+    EXPECT_THAT(written, ElementsAre(Out() + "/long", Out() + "/none"));
 }
 
 TEST_F(ArchiveReaderTest, AFailingOpenedHandlerFailsTheOpen)
@@ -255,6 +328,26 @@ TEST_F(ArchiveReaderTest, CheckCrcCatchesAWrongChecksumOnlyWhenOn)
     archive.CheckCRC = true;
     EXPECT_ARCHIVE_ERROR(archive.ExtractAll(Out()), "File (1) is corrupt");
     EXPECT_EQ(ReadFileBytes(Out() + "/bad"), "data") << "a failed file stays on disk";
+}
+
+// An entry whose target is the archive itself, under its own name or a second link to it.
+TEST_F(ArchiveReaderTest, AnEntryNeverOverwritesItsOwnArchive)
+{
+    ArchiveWriter writer;
+    writer.Add("first", "1").Add("a.x", "clobber").Add("link.x", "clobber").Add("last", "2");
+    const std::string file = Write(writer.Build());
+    const std::string bytes = ReadFileBytes(file);
+    ASSERT_TRUE(archive.Open(file));
+    EXPECT_ARCHIVE_ERROR(archive.ExtractAll(scratch.path().string()),
+                         "File (1) would overwrite the archive it comes from: " + file);
+    EXPECT_EQ(ReadFileBytes(file), bytes);
+
+    std::filesystem::create_directory(Out());
+    std::filesystem::create_hard_link(file, Out() + "/link.x");
+    std::filesystem::copy_file(file, Out() + "/a.x");
+    EXPECT_ARCHIVE_ERROR(archive.ExtractAll(Out()), "File (2) would overwrite the archive it comes from: " + Out() + "/link.x");
+    EXPECT_EQ(ReadFileBytes(file), bytes);
+    EXPECT_EQ(ReadFileBytes(Out() + "/a.x"), "clobber") << "another file of that name is overwritten";
 }
 
 }

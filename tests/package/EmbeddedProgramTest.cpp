@@ -6,6 +6,8 @@
 #include "support/ProgramRun.h"
 #include "support/ScratchDir.h"
 
+#include <csignal>
+#include <fstream>
 #include <glib.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -174,6 +176,34 @@ TEST_F(EmbeddedProgramTest, BrokenProjectsEndTheProgramAndLeaveNothing)
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_THAT(run.errors, HasSubstr(c.error));
         EXPECT_THAT(run.events, ElementsAre("+WXTemp1", "-WXTemp1"));
+        EXPECT_TRUE(TmpIsEmpty());
+    }
+}
+
+// SIGTERM or SIGINT once the folder exists: the unpacking stops, the folder goes, and the
+// program ends by the signal, as it would have without a project.
+TEST_F(EmbeddedProgramTest, ASignalDuringTheUnpackingRemovesTheFolder)
+{
+    const fs::path project = SampleProject();
+    std::ofstream(project / "Additional" / "big.bin", std::ios::binary) << std::string(256u << 20, '\0');
+    const fs::path browser = Pack(project);
+    for (const int signal : { SIGTERM, SIGINT }) {
+        SCOPED_TRACE(signal);
+        const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        inotify_add_watch(watch, tmp().c_str(), IN_CREATE);
+        test::ProgramRun process(browser, {}, { { "TMPDIR", tmp().string() } });
+        std::vector<std::string> events;
+        test::SpinUntil([&] {
+            for (const std::string& e : ReadEvents(watch))
+                events.push_back(e);
+            return !events.empty() || !process.Running();
+        }, 15000);
+        ::close(watch);
+        ASSERT_THAT(events, ElementsAre("+WXTemp1"));
+        ::kill(process.Pid(), signal);
+        EXPECT_TRUE(process.WaitExit(15000));
+        EXPECT_EQ(process.ExitCode(), -1) << "ended by the signal";
+        EXPECT_THAT(process.Stderr(), testing::Not(HasSubstr("interrupted")));
         EXPECT_TRUE(TmpIsEmpty());
     }
 }

@@ -77,9 +77,13 @@ const std::vector<HostileCase>& Cases()
                   f.Stored = test::Deflate(std::string(50000, 'c')).substr(0, 20);
               });
           }, "File (1) is corrupt", false },
-        { "stream longer than its size", [](ArchiveWriter& w) {
+        { "bad checksum at the stream's end", [](ArchiveWriter& w) {
               AddFirst(w);
-              w.AddWith("long", std::string(9000, 'l'), [](ArchiveFile& f) { f.UncompressedSize = 8192; });
+              w.AddWith("sum", std::string(9000, 's'), [](ArchiveFile& f) {
+                  std::string stored = test::Deflate(std::string(9000, 's'));
+                  stored.back() = static_cast<char>(stored.back() ^ 0x01);
+                  f.Stored = stored;
+              });
           }, "File (1) is corrupt", false },
         { "garbage stream", [](ArchiveWriter& w) {
               AddFirst(w);

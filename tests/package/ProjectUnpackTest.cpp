@@ -93,6 +93,36 @@ TEST_F(ProjectUnpackTest, NestedArchivesThatCannotBeUnpacked)
     EXPECT_FALSE(fs::exists(climb.path() / "evil"));
 }
 
+TEST_F(ProjectUnpackTest, AnEmptyNestedArchiveLeavesItsFolder)
+{
+    ExtractNestedArchive(scratch.write("Additional.x", Archive({ { "Help.x", Archive({}) } })).string());
+    EXPECT_TRUE(fs::is_directory(At("Additional/Help")));
+    EXPECT_TRUE(fs::is_empty(At("Additional/Help")));
+    EXPECT_FALSE(fs::exists(At("Additional/Help.x")));
+}
+
+TEST_F(ProjectUnpackTest, AnEntryNamedLikeTheSavedArchiveIsRefused)
+{
+    const std::string project = Archive({ { "Config.WYV", "c" }, { "Data.Wyv", "clobber" }, { "gfx.x", Archive({}) } });
+    const std::string saved = Saved(project);
+    EXPECT_EQ(ErrorOf([&] { ExtractProject(saved); }), "File (1) would overwrite the archive it comes from: " + saved);
+    EXPECT_EQ(ReadFileBytes(saved), project);
+}
+
+TEST_F(ProjectUnpackTest, AnInterruptionStopsTheUnpacking)
+{
+    int asked = 0;
+    const std::string saved = Saved(Archive({ { "Config.WYV", std::string(40000, 'c') }, { "gfx.x", Archive({}) } }));
+    try {
+        ExtractProject(saved, kDefaultExtractLimit, [&] { return ++asked == 3; });
+        ADD_FAILURE() << "no error";
+    } catch (const EExtractInterrupted& e) {
+        EXPECT_EQ(std::string(e.what()), "The extraction was interrupted");
+    }
+    EXPECT_LT(fs::file_size(At("Config.WYV")), 40000u) << "stopped inside the file";
+    EXPECT_FALSE(fs::exists(At("Graphics")));
+}
+
 TEST_F(ProjectUnpackTest, NestingStopsAtSixteenLevels)
 {
     const auto nested = [](int levels) {
