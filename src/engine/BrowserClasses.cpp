@@ -1,10 +1,60 @@
 #include "engine/BrowserClasses.h"
 
+#include "platform/GObjectPtr.h"
+
 #include <gtk/gtk.h>
 
 #include <algorithm>
 
 namespace fab {
+
+namespace {
+
+bool PlacesChildren(GtkWidget* container)
+{
+    return GTK_IS_FIXED(container) || GTK_IS_LAYOUT(container);
+}
+
+bool IsLastChild(GtkWidget* container, GtkWidget* child)
+{
+    GList* children = gtk_container_get_children(GTK_CONTAINER(container));
+    GList* last = g_list_last(children);
+    const bool isLast = last && last->data == child;
+    g_list_free(children);
+    return isLast;
+}
+
+// GTK draws the children of a container in the order they were added to it, whatever the
+// stacking of their windows: the control, or the child of a positioning container that holds
+// it, is put back at the end of the list, at the same place, so that it is drawn over its
+// siblings. The focus stays where it was.
+void MoveToEndOfDrawingOrder(GtkWidget* control)
+{
+    GtkWidget* child = control;
+    GtkWidget* container = gtk_widget_get_parent(child);
+    while (container && !PlacesChildren(container)) {
+        child = container;
+        container = gtk_widget_get_parent(container);
+    }
+    if (!container || IsLastChild(container, child))
+        return;
+    GtkWidget* toplevel = gtk_widget_get_toplevel(child);
+    GtkWidget* focus = GTK_IS_WINDOW(toplevel) ? gtk_window_get_focus(GTK_WINDOW(toplevel)) : nullptr;
+    const bool keepFocus = focus && (focus == child || gtk_widget_is_ancestor(focus, child));
+    int x = 0;
+    int y = 0;
+    gtk_container_child_get(GTK_CONTAINER(container), child, "x", &x, "y", &y, nullptr);
+    const GObjectPtr<GtkWidget> keep = GObjectPtr<GtkWidget>::ref(child);
+    gtk_container_remove(GTK_CONTAINER(container), child);
+    if (GTK_IS_FIXED(container))
+        gtk_fixed_put(GTK_FIXED(container), child, x, y);
+    else
+        gtk_layout_put(GTK_LAYOUT(container), child, x, y);
+    if (keepFocus)
+        gtk_widget_grab_focus(focus);
+}
+
+}
 
 void SortZOrder(std::vector<TZOrderer::TPair>& pairs)
 {
@@ -15,9 +65,13 @@ void SortZOrder(std::vector<TZOrderer::TPair>& pairs)
 void TZOrderer::Apply()
 {
     SortZOrder(m_pairs);
-    // A copy, so that a raise that reaches back into the list cannot disturb the loop.
-    const std::vector<TPair> pairs = m_pairs;
-    for (const auto& [z, control] : pairs) {
+    // The controls first, so that a raise that reaches back into the list cannot disturb
+    // the loop.
+    std::vector<GtkWidget*> controls;
+    controls.reserve(m_pairs.size());
+    for (const auto& [z, source] : m_pairs)
+        controls.push_back(source ? source() : nullptr);
+    for (GtkWidget* control : controls) {
         if (!control)
             continue;
         if (BringToFront)
@@ -29,13 +83,15 @@ void TZOrderer::Apply()
 
 void BringControlToFront(GtkWidget* control)
 {
-    if (!GTK_IS_WIDGET(control) || !gtk_widget_get_realized(control))
+    if (!GTK_IS_WIDGET(control))
+        return;
+    if (!gtk_widget_is_toplevel(control))
+        MoveToEndOfDrawingOrder(control);
+    if (!gtk_widget_get_realized(control))
         return;
     GdkWindow* window = gtk_widget_get_window(control);
-    if (!window)
-        return;
     const bool ownWindow = gtk_widget_is_toplevel(control) || gtk_widget_get_has_window(control);
-    if (ownWindow)
+    if (window && ownWindow)
         gdk_window_raise(window);
 }
 

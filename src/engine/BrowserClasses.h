@@ -11,11 +11,14 @@ namespace fab {
 
 class TZOrderer {
 public:
+    // What an entry stacks: asked for the control each time the order is applied, since an
+    // element may replace its control after its "ZOrder" line was read. Null for none.
+    using TControlSource = std::function<GtkWidget*()>;
     // One entry: the z value and the control it stacks; the control is not owned.
-    using TPair = std::pair<int, GtkWidget*>;
+    using TPair = std::pair<int, TControlSource>;
 
     // Appends a pair; the same control may stand in the list more than once.
-    void Add(GtkWidget* control, int z) { m_pairs.emplace_back(z, control); }
+    void Add(TControlSource control, int z) { m_pairs.emplace_back(z, std::move(control)); }
     void Clear() { m_pairs.clear(); }
     // Sorts the pairs ascending, equal values keeping the order they were added in, then
     // brings every control to the front in that order.
@@ -23,10 +26,6 @@ public:
 
     const std::vector<TPair>& Pairs() const { return m_pairs; }
     size_t Count() const { return m_pairs.size(); }
-    auto begin() { return m_pairs.begin(); }
-    auto end() { return m_pairs.end(); }
-    auto begin() const { return m_pairs.begin(); }
-    auto end() const { return m_pairs.end(); }
 
     // Brings one control in front of its siblings; the platform's raise when empty. Tests
     // set it to watch the order.
@@ -39,8 +38,8 @@ private:
 // The stable ascending sort of the stacking order.
 void SortZOrder(std::vector<TZOrderer::TPair>& pairs);
 
-// Raises the control's own window among its siblings, a top-level window among the windows
-// on the screen. A control without a window of its own, or not realized yet, keeps its place.
+// Brings the control in front of its siblings, in what is drawn and in what takes the
+// clicks; a top-level window among the windows on the screen.
 void BringControlToFront(GtkWidget* control);
 
 }

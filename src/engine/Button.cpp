@@ -39,7 +39,7 @@ constexpr std::array<std::pair<std::string_view, TKeySetter>, 15> ButtonKeys{{
     {"ZOrder",
      [](TXButton& b, const std::string& v) {
          const int z = StrToInt(v);
-         b.GetMainForm().AddZOrder(z, b.ImageButton ? b.ImageButton->Widget() : nullptr);
+         b.GetMainForm().AddZOrder(z, [&b] { return b.ImageButton ? b.ImageButton->Widget() : nullptr; });
      }},
     {"Visible", [](TXButton& b, const std::string& v) { b.SetVisible(StrToBool(v)); }},
 }};

@@ -48,7 +48,7 @@ constexpr std::array<std::pair<std::string_view, TEditSetter>, 10> EditKeys{{
     {"ZOrder",
      [](TXEdit& e, const std::string& v) {
          const int z = StrToInt(v);
-         e.GetMainForm().AddZOrder(z, e.Control() ? e.Control()->Widget() : nullptr);
+         e.GetMainForm().AddZOrder(z, [&e] { return e.Control() ? e.Control()->Widget() : nullptr; });
      }},
     {"Visible", [](TXEdit& e, const std::string& v) { e.SetVisible(v == "1"); }},
     {"ThreeD", [](TXEdit& e, const std::string& v) { e.SetThreeD(v == "1"); }},

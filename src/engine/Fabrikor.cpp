@@ -105,6 +105,8 @@ TWXFabrikor::~TWXFabrikor()
 
 void TWXFabrikor::FreeElements()
 {
+    // The stacking order asks the elements for their controls.
+    ZOrderer.Clear();
     // Later elements may sit on earlier ones (a button on a panel): free them first.
     while (!m_owned.empty())
         m_owned.pop_back();

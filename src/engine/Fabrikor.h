@@ -84,8 +84,9 @@ public:
     // Replays the state's blocks against the elements they name, then the stacking order.
     void ApplyState(TXState& state);
     TXState* GetStateObject(size_t index) const;
-    // Adds a control to the stacking order with its z value.
-    void AddZOrder(int z, GtkWidget* control) { ZOrderer.Add(control, z); }
+    // Adds an element's control to the stacking order with its z value; the control is
+    // asked for when the order is applied.
+    void AddZOrder(int z, TZOrderer::TControlSource control) { ZOrderer.Add(std::move(control), z); }
     GtkWidget* FindParentControl(const std::string& name) const;
 
     // Takes ownership of an element; elements live until the main window is destroyed.

@@ -63,7 +63,7 @@ constexpr std::array<std::pair<std::string_view, TLabelSetter>, 14> LabelKeys{{
     {"ZOrder",
      [](TXLabel& l, const std::string& v) {
          const int z = StrToInt(v);
-         l.GetMainForm().AddZOrder(z, l.Control ? l.Control->Widget() : nullptr);
+         l.GetMainForm().AddZOrder(z, [&l] { return l.Control ? l.Control->Widget() : nullptr; });
      }},
     {"Pressaction", [](TXLabel& l, const std::string& v) { l.Pressaction = v; }},
     {"Target", [](TXLabel& l, const std::string& v) { l.Target = v; }},

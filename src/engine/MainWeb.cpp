@@ -62,7 +62,7 @@ void TXMainWeb::ApplyKey(const std::string& line, int)
     else if (key == "UserAgent")
         UserAgent = value;
     else if (key == "ZOrder")
-        GetMainForm().AddZOrder(StrToInt(value), Browser ? Browser->Widget() : nullptr);
+        GetMainForm().AddZOrder(StrToInt(value), [this] { return Browser ? Browser->Widget() : nullptr; });
     else if (key == "Visible")
         SetVisible(StrToBool(value));
     else if (key == "ScrollBars")

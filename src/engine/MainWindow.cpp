@@ -288,7 +288,7 @@ void TWXMainWindow::FormShow()
         ShowBackground(MainDialog->BGColor);
     }
     gtk_window_set_decorated(Window(), FALSE);
-    ApplyZOrder();
+    ZOrderer.Apply();
     StartSound.WaveName = MainDialog->StartSound;
     EndSound.WaveName = MainDialog->ExitSound;
     PlayStartSound();
@@ -577,17 +577,6 @@ std::pair<int, int> TWXMainWindow::SkinImageSize(const std::string& fileName) co
     // The cache hands out its fallback picture for a skin it cannot read, and its size counts.
     const TBitmapRef image = MediaList().GetBitmap(fileName);
     return {image->Width(), image->Height()};
-}
-
-void TWXMainWindow::ApplyZOrder()
-{
-    std::stable_sort(ZOrderer.begin(), ZOrderer.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [z, control] : ZOrderer) {
-        GdkWindow* native = control ? gtk_widget_get_window(control) : nullptr;
-        if (native && gtk_widget_get_has_window(control))
-            gdk_window_raise(native);
-    }
 }
 
 std::optional<std::string> TWXMainWindow::RunOpenDialog()

@@ -124,7 +124,6 @@ public:
     std::pair<int, int> SkinImageSize(const std::string& fileName) const;
 
     // Brings the controls of the stacking order to the front, lowest z value first.
-    void ApplyZOrder();
 
     // A page's window.external.WX2Command or WX2GetValue, from the main web view or any
     // secondary web view of this window.

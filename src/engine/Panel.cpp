@@ -114,7 +114,7 @@ void TXPanel::ApplyKey(const std::string& line, int mode)
         if (Window)
             Window->Graphic->SetTransparentColor(color);
     } else if (key == "ZOrder") {
-        GetMainForm().AddZOrder(StrToInt(value), Window ? Window->Widget() : nullptr);
+        GetMainForm().AddZOrder(StrToInt(value), [this] { return Window ? Window->Widget() : nullptr; });
     } else if (key == "Visible") {
         SetVisible(StrToBool(value));
     }

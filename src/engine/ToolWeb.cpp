@@ -178,7 +178,7 @@ void TXToolWeb::ApplyKey(const std::string& line, int mode)
     } else if (key == "Startpage") {
         Startpage = value;
     } else if (key == "ZOrder") {
-        GetMainForm().AddZOrder(StrToInt(value), Browser ? Browser->Widget() : nullptr);
+        GetMainForm().AddZOrder(StrToInt(value), [this] { return Browser ? Browser->Widget() : nullptr; });
     } else if (key == "Forward") {
         Forward = StrToBool(value);
     } else if (key == "Alignment") {

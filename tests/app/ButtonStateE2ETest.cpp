@@ -6,6 +6,7 @@
 #include "support/LocalHttpServer.h"
 #include "support/ProgramRun.h"
 #include "support/ScratchDir.h"
+#include "support/XPixel.h"
 #include "support/XPointer.h"
 #include "support/XShape.h"
 
@@ -25,6 +26,8 @@ namespace {
 constexpr uint32_t Magenta = 0xFF00FF;
 constexpr uint32_t Skin = 0x2060A0;
 constexpr uint32_t Red = 0xC03020;
+// The pictures of the three overlapping buttons.
+constexpr uint32_t ZColours[] = {0x30A040, 0xE0C020, 0x8020C0};
 
 struct DisplayCloser {
     void operator()(Display* display) const { XCloseDisplay(display); }
@@ -48,19 +51,21 @@ protected:
         m_dir.write("Graphics/normal.bmp", SkinBmp(200, 150, [](int x, int) { return x >= 180 ? Magenta : Skin; }));
         m_dir.write("Graphics/big.bmp", SkinBmp(260, 180, [](int, int y) { return y >= 160 ? Magenta : Skin; }));
         m_dir.write("Graphics/button.bmp", SolidBmp(30, 20, Red));
+        for (int i = 0; i < 3; ++i)
+            m_dir.write("Graphics/z" + std::to_string(i + 1) + ".bmp", SolidBmp(30, 20, ZColours[i]));
         std::vector<std::string> lines{"[e2e]", "", "Object=MainDialog", "Width=200", "Height=150",
                                        "Position=Upper Left", "NormalState=Normal", "InvisibleColor=$FF00FF", "end",
                                        "Object=Web", "Startpage=" + m_server.Url("/start.html"), "Left=120", "Top=0",
                                        "Width=40", "Height=30", "end"};
         auto button = [&](const std::string& name, const std::string& target, const std::string& command,
-                          const std::string& parameter) {
+                          const std::string& parameter, const std::string& picture = "button") {
             lines.insert(lines.end(), {"Object=Button", "Name=" + name, "Parent=Main Dialog",
-                                       "Mask=Graphics\\button.bmp", "Object=Action", "Target=" + target,
+                                       "Mask=Graphics\\" + picture + ".bmp", "Object=Action", "Target=" + target,
                                        "Command=" + command, "Parameter=" + parameter, "end", "end"});
         };
         button("Go", "Main Web", "Navigate Silent", m_server.Url("/clicked.html"));
         for (const char* z : {"z1", "z2", "z3"})
-            button(z, "Main Web", "Navigate Silent", m_server.Url(std::string("/") + z + ".html"));
+            button(z, "Main Web", "Navigate Silent", m_server.Url(std::string("/") + z + ".html"), z);
         button("Big", "Main Dialog", "Set State", "Big,260,180");
         lines.insert(lines.end(), {"Object=State", "Name=Normal", "Object=MainDialog", "Bitmap=Graphics\\normal.bmp",
                                    "ILeft=10", "ITop=10", "IRight=170", "IBottom=140", "end", "Object=Button", "Name=Go", "Left=10", "Top=40", "end", "Object=Button",
@@ -133,7 +138,9 @@ TEST_F(ButtonStateE2ETest, OfOverlappingButtonsTheHighestZOrderAddedLastIsOnTop)
 {
     ProgramRun run(InstallProgram(m_dir.path(), "browser"));
     const XTopLevel window = Start(run);
-    // z1 and z2 have 5, z3, made last and so on top without the stacking order, has 3.
+    // z1 and z2 have 5, z3, made last and so on top without the stacking order, has 3. The
+    // one that takes the click is the one that is drawn there.
+    EXPECT_EQ(ScreenPixel(m_display.get(), window.Left + 10 + 15, window.Top + 90 + 10), ZColours[1]);
     ClickAt(window.Left + 10 + 15, window.Top + 90 + 10);
     EXPECT_TRUE(WaitForRequest("/z2.html")) << run.Stderr();
     SpinFor(200);

@@ -212,7 +212,7 @@ TEST_F(StateReplayTest, AFailureEndsTheReplayWhereItHappensAndKeepsTheCurrentSta
         d.State("Good", {}).State("Bad", c.body);
         TWXFabrikor& main = Load(d);
         main.SetState("Good");
-        main.AddZOrder(1, nullptr);
+        main.AddZOrder(1, [] { return nullptr; });
         EXPECT_THROW(main.SetState("Bad"), EDescriptionError);
         EXPECT_EQ(m_log, c.applied);
         EXPECT_EQ(main.CurrentState, "Good");

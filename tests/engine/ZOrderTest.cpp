@@ -1,11 +1,18 @@
 // The stacking order: its stable ascending sort, the order controls are brought to the front
-// in, and the real stacking of image buttons on a window.
+// in, the real stacking of image buttons on a window, and what a real main window draws and
+// where its clicks go.
+#include "MainWindowFixture.h"
+#include "SkinFixtureFiles.h"
 #include "support/GtkTestUtils.h"
+#include "support/XPixel.h"
+#include "support/XPointer.h"
 #include "engine/BrowserClasses.h"
+#include "engine/Elements.h"
 #include "skinwin/UWyvFrame.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <gdk/gdkx.h>
 
 #include <cstdint>
 #include <memory>
@@ -13,10 +20,12 @@
 namespace fab {
 namespace {
 
+using namespace test;
+
 // Stand-ins for controls: the list never looks behind them when the raise is a test's own.
-GtkWidget* Control(uintptr_t id)
+TZOrderer::TControlSource Control(uintptr_t id)
 {
-    return reinterpret_cast<GtkWidget*>(id);
+    return [id] { return reinterpret_cast<GtkWidget*>(id); };
 }
 
 TEST(ZOrderSort, AscendingWithEqualValuesInTheOrderAdded)
@@ -50,7 +59,8 @@ TEST(ZOrderSort, AscendingWithEqualValuesInTheOrderAdded)
 TEST(ZOrderSort, ControlsThatAreMissingAreLeftOutAndClearEmptiesTheList)
 {
     TZOrderer orderer;
-    orderer.Add(nullptr, 1);
+    orderer.Add([] { return nullptr; }, 1);
+    orderer.Add(nullptr, 2);
     orderer.Add(Control(7), 0);
     std::vector<uintptr_t> raised;
     orderer.BringToFront = [&](GtkWidget* w) { raised.push_back(reinterpret_cast<uintptr_t>(w)); };
@@ -82,7 +92,7 @@ TEST(ZOrderWindows, TheHighestValueEndsOnTopAndOfEqualValuesTheOneAddedLast)
     TZOrderer orderer;
     const int values[] = {5, 3, 5};
     for (int i = 0; i < 3; ++i)
-        orderer.Add(frames[static_cast<size_t>(i)]->Widget(), values[i]);
+        orderer.Add([w = frames[static_cast<size_t>(i)]->Widget()] { return w; }, values[i]);
     orderer.Apply();
     GdkWindow* parent = gdk_window_get_parent(gtk_widget_get_window(frames[0]->Widget()));
     // GDK lists the children of a window topmost first.
@@ -98,6 +108,74 @@ TEST(ZOrderWindows, TheHighestValueEndsOnTopAndOfEqualValuesTheOneAddedLast)
     EXPECT_EQ(order[2], gtk_widget_get_window(frames[1]->Widget())) << "the 3 lowest";
     frames.clear();
     gtk_widget_destroy(window);
+}
+
+// A main window of 200 x 100 whose web view covers it all, drawing a green page.
+class ZOrderWindowTest : public MainWindowFixture {
+protected:
+    static constexpr uint32_t Green = 0x20C040;
+
+    TWXMainWindow& MakeWindow(const std::vector<std::string>& elements, const std::vector<std::string>& state)
+    {
+        m_server.AddPage("/green.html", "<html><body style=\"margin:0;background:#20c040;height:100%\" "
+                                        "onclick=\"new Image().src='/clicked'\"></body></html>");
+        m_server.AddPage("/clicked", "", "image/png");
+        m_dir.write("Graphics/z-skin.bmp", SolidBmp(200, 100, 0x2060A0));
+        std::vector<std::string> lines{"Object=MainDialog", "Width=200", "Height=100", "Position=Upper Left",
+                                       "NormalState=Normal", "end", "Object=Web",
+                                       "Startpage=" + m_server.Url("/green.html"), "end"};
+        lines.insert(lines.end(), elements.begin(), elements.end());
+        lines.insert(lines.end(), {"Object=State", "Name=Normal", "Object=MainDialog", "Bitmap=Graphics\\z-skin.bmp",
+                                   "end", "Object=Web", "Left=0", "Top=0", "Width=200", "Height=100", "ZOrder=10",
+                                   "end"});
+        lines.insert(lines.end(), state.begin(), state.end());
+        lines.emplace_back("endState");
+        return Make(lines);
+    }
+
+    Display* XDisplay() const { return GDK_DISPLAY_XDISPLAY(gdk_display_get_default()); }
+
+    static bool IsLastChild(GtkWidget* container, GtkWidget* child)
+    {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(container));
+        const bool last = children && g_list_last(children)->data == child;
+        g_list_free(children);
+        return last;
+    }
+};
+
+TEST_F(ZOrderWindowTest, ALabelBelowTheWebViewIsDrawnAndClickedBelowIt)
+{
+    // The label is made after the web view, so without the stacking order it would be drawn
+    // over the page.
+    auto& main = MakeWindow({"Object=Label", "Name=Under", "Parent=Main Dialog", "Color=$0000FF", "Height=20", "end"},
+                            {"Object=Label", "Name=Under", "Left=20", "Top=20", "Width=40", "ZOrder=1", "end"});
+    ShowAndWaitFor("/green.html");
+    const int x = main.Left() + 30;
+    const int y = main.Top() + 30;
+    EXPECT_TRUE(SpinUntil([&] { return ScreenPixel(XDisplay(), x, y) == Green; }))
+        << std::hex << ScreenPixel(XDisplay(), x, y);
+    ClickAt(XDisplay(), x, y);
+    EXPECT_TRUE(SpinUntil([&] { return m_server.RequestCount("/clicked") > 0; })) << "the page takes the click";
+}
+
+TEST_F(ZOrderWindowTest, AnEditStacksTheControlItHasWhenTheOrderIsApplied)
+{
+    // The state's "ZOrder" comes before its "Style", which replaces the control: the new one
+    // is stacked, and the old one, gone, is never touched.
+    auto& main = MakeWindow({"Object=Edit", "Name=Field", "Parent=Main Dialog", "Style=Simple", "end", "Object=Label",
+                             "Name=After", "Parent=Main Dialog", "end"},
+                            {"Object=Edit", "Name=Field", "Left=20", "Top=20", "Width=40", "Height=20", "ZOrder=12",
+                             "Style=Simple", "end"});
+    auto& edit = dynamic_cast<TXEdit&>(*main.FindObject("Field"));
+    ASSERT_TRUE(edit.Control());
+    // Held here, so that a new control cannot take the old one's memory and hide a stale entry.
+    const GObjectPtr<GtkWidget> first = GObjectPtr<GtkWidget>::ref(edit.Control()->Widget());
+    ShowAndWaitFor("/green.html");
+    ASSERT_NE(edit.Control()->Widget(), first.get());
+    EXPECT_TRUE(IsLastChild(main.ClientArea(), edit.Control()->Widget()));
+    main.SetState("Normal");
+    EXPECT_TRUE(IsLastChild(main.ClientArea(), edit.Control()->Widget())) << "and again in the next state";
 }
 
 }

@@ -1,0 +1,18 @@
+#include "support/XPixel.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace fab::test {
+
+uint32_t ScreenPixel(Display* display, int x, int y)
+{
+    XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image)
+        return 0xFFFFFFFFu;
+    const uint32_t pixel = static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFF;
+    XDestroyImage(image);
+    return pixel;
+}
+
+}

@@ -1,0 +1,12 @@
+#pragma once
+// What the X server shows: a pixel of the screen read back, as a user would see it.
+#include <cstdint>
+
+typedef struct _XDisplay Display;
+
+namespace fab::test {
+
+// The colour at a point of the screen as 0xRRGGBB; 0xFFFFFFFF when it cannot be read.
+uint32_t ScreenPixel(Display* display, int x, int y);
+
+}
