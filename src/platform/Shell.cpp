@@ -12,10 +12,6 @@ namespace fab {
 
 namespace {
 
-struct StrvDeleter {
-    void operator()(gchar** v) const { g_strfreev(v); }
-};
-
 std::string TakeError(GError*& error)
 {
     std::string message = error ? error->message : "unknown error";
@@ -82,17 +78,42 @@ GAppInfo* DefaultClient(TClientKind kind)
 
 std::vector<std::string> SplitArguments(const std::string& arguments)
 {
-    if (arguments.find_first_not_of(" \t\r\n") == std::string::npos)
-        return {};
-    gchar** argv = nullptr;
-    GError* error = nullptr;
-    if (!g_shell_parse_argv(arguments.c_str(), nullptr, &argv, &error))
-        throw std::runtime_error("Malformed arguments: " + TakeError(error));
-    std::unique_ptr<gchar*, StrvDeleter> owned(argv);
     std::vector<std::string> result;
-    for (gchar** a = argv; *a; ++a)
-        result.emplace_back(*a);
+    std::string current;
+    bool inArgument = false;
+    bool quoted = false;
+    for (const char c : arguments) {
+        if (c == '"') {
+            quoted = !quoted;
+            inArgument = true;
+        } else if (!quoted && (c == ' ' || c == '\t' || c == '\r' || c == '\n')) {
+            if (inArgument)
+                result.push_back(std::move(current));
+            current.clear();
+            inArgument = false;
+        } else {
+            current += c;
+            inArgument = true;
+        }
+    }
+    if (inArgument)
+        result.push_back(std::move(current));
     return result;
+}
+
+std::string ArgumentPath(const std::string& argument, const std::string& workingDir)
+{
+    if (argument.find('\\') == std::string::npos)
+        return argument;
+    const std::string name = ToSlashes(argument);
+    const std::string path = ResolveFile(IsAbsoluteName(name) || workingDir.empty() ? name : Joined(workingDir, name));
+    if (g_file_test(path.c_str(), G_FILE_TEST_EXISTS))
+        return path;
+    // A file the program is to write need not exist yet; its folder does, and is more than
+    // the root, which any text after one "\\" would name.
+    GCharPtr folder(g_path_get_dirname(path.c_str()));
+    const std::string parent = folder.get();
+    return parent != "." && parent != "/" && g_file_test(parent.c_str(), G_FILE_TEST_IS_DIR) ? path : argument;
 }
 
 void TDesktop::ShellOpen(const std::string& file, const std::string& arguments, const std::string& workingDir)
@@ -107,7 +128,10 @@ void TDesktop::ShellOpen(const std::string& file, const std::string& arguments, 
     if (path.empty())
         throw std::runtime_error("Cannot find " + file);
     if (g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR) && access(path.c_str(), X_OK) == 0) {
-        LaunchProgram(path, SplitArguments(arguments), workingDir);
+        std::vector<std::string> argv = SplitArguments(arguments);
+        for (auto& argument : argv)
+            argument = ArgumentPath(argument, workingDir);
+        LaunchProgram(path, argv, workingDir);
         return;
     }
     OpenDocument(path);

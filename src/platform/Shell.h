@@ -23,7 +23,8 @@ public:
     virtual bool OpenDefaultClient(TClientKind kind) = 0;
 
     // What the shell's "open" does with a file and an argument text: a program starts with
-    // the arguments (split as a command line is, without any shell), a document or an
+    // the arguments (split as a command line is, without any shell, paths read as paths
+    // here), a document or an
     // address opens. A name without a folder is looked for in the working folder, then on
     // the search path. Throws when there is nothing to open.
     void ShellOpen(const std::string& file, const std::string& arguments, const std::string& workingDir);
@@ -38,8 +39,14 @@ public:
     bool OpenDefaultClient(TClientKind kind) override;
 };
 
-// Splits an argument text the way a command line is split (blanks, quotes, backslashes);
-// nothing is expanded. Throws on an unbalanced quote.
+// Splits an argument text as the original platform's command line is split: blanks
+// separate, double quotes group and are dropped, an open quote runs to the end. There are
+// no escapes, so the backslashes of paths stay; nothing is expanded.
 std::vector<std::string> SplitArguments(const std::string& arguments);
+
+// An argument that holds "\" and names a file or folder, or a file in an existing folder,
+// as a path written with "\" would on the original platform: that path here, found as the
+// file resolver finds it, relative ones from the working folder. Any other text unchanged.
+std::string ArgumentPath(const std::string& argument, const std::string& workingDir);
 
 }

@@ -19,7 +19,7 @@ std::filesystem::path WriteScript(const ScratchDir& dir, const std::string& name
     return path;
 }
 
-TEST(SplitArguments, SplitsAsACommandLineWithoutExpanding)
+TEST(SplitArguments, SplitsAtBlanksAndQuotesOnlyWithoutExpanding)
 {
     struct Case {
         const char* text;
@@ -30,9 +30,33 @@ TEST(SplitArguments, SplitsAsACommandLineWithoutExpanding)
                                            {"a b", {"a", "b"}},
                                            {"\"two words\" x", {"two words", "x"}},
                                            {"$HOME `id` $(id) ; | &", {"$HOME", "`id`", "$(id)", ";", "|", "&"}},
-                                           {"/p *.txt", {"/p", "*.txt"}}})
+                                           {"/p *.txt", {"/p", "*.txt"}},
+                                           {"C:\\Docs\\a.txt \\\\server\\x\\", {"C:\\Docs\\a.txt", "\\\\server\\x\\"}},
+                                           {"\"C:\\My Docs\\\" \\\"q", {"C:\\My Docs\\", "\\q"}},
+                                           {"a\"b c\"d \"\" e", {"ab cd", "", "e"}},
+                                           {"\"runs to the end", {"runs to the end"}}})
         EXPECT_EQ(SplitArguments(c.text), c.args) << c.text;
-    EXPECT_THROW(SplitArguments("\"unbalanced"), std::runtime_error);
+}
+
+TEST(ArgumentPath, ReadsBackslashesAsSlashesOnlyInNamesOfFiles)
+{
+    ScratchDir dir;
+    dir.write("Docs/Manual.txt", "text");
+    const std::string base = dir.path().string();
+    struct Case {
+        std::string argument;
+        std::string expected;
+    };
+    for (const Case& c : std::vector<Case>{
+             {base + "\\Docs\\Manual.txt", base + "/Docs/Manual.txt"},
+             {base + "\\docs\\MANUAL.TXT", base + "/Docs/Manual.txt"},
+             {"Docs\\Manual.txt", base + "/Docs/Manual.txt"},
+             {base + "\\Docs\\new.log", base + "/Docs/new.log"},
+             {base + "/Docs/Manual.txt", base + "/Docs/Manual.txt"},
+             {"no\\such\\file", "no\\such\\file"},
+             {"\\d", "\\d"},
+             {"a\\nb", "a\\nb"}})
+        EXPECT_EQ(ArgumentPath(c.argument, base), c.expected) << c.argument;
 }
 
 TEST(ShellOpen, ProgramsStartAndDocumentsOpen)
@@ -82,6 +106,19 @@ TEST(ShellDesktop, StartsARealProgramWithArgumentsAndWorkingFolder)
     EXPECT_EQ(ReadFileBytes(out), (dir.path() / "work").string() + "\n[plain]\n[with blank]\n[$(touch injected)]\n[;id]\n");
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "work" / "injected"));
     EXPECT_THROW(desktop.LaunchProgram((dir.path() / "missing").string(), {}, ""), std::runtime_error);
+}
+
+TEST(ShellDesktop, AProgramGetsThePathsOfItsArgumentsWrittenWithBackslashes)
+{
+    ScratchDir dir;
+    dir.write("Docs/Manual.txt", "text");
+    auto out = dir.path() / "out.txt";
+    WriteScript(dir, "Tools/prog", "for a in \"$@\"; do printf '[%s]\\n' \"$a\" >> \"" + out.string() + "\"; done\n");
+    const std::string base = dir.path().string();
+    TShellDesktop desktop;
+    desktop.ShellOpen("prog", base + "\\Docs\\Manual.txt \"two words\" a\\b", base + "/Tools");
+    ASSERT_TRUE(SpinUntil([&] { return ReadFileBytes(out).find("[a\\b]") != std::string::npos; }));
+    EXPECT_EQ(ReadFileBytes(out), "[" + base + "/Docs/Manual.txt]\n[two words]\n[a\\b]\n");
 }
 
 }
