@@ -5,6 +5,7 @@
 #include "engine/MainWindow.h"
 #include "platform/ErrorBox.h"
 #include "platform/ExecutableResource.h"
+#include "platform/SystemDialogs.h"
 #include "resources/Resources.h"
 #include "skinwin/KUtilities.h"
 
@@ -100,11 +101,18 @@ private:
     }
 
     // The session ends the program: it closes as if the user had closed its window, so the
-    // exit sound plays and the temporary folder goes.
+    // exit sound plays and the temporary folder goes. A dialog that a command is waiting
+    // for would keep the loop from ending, so it ends first; a further signal while the
+    // program is ending closes nothing twice.
     static gboolean on_unix_signal(gpointer self)
     {
+        auto* application = static_cast<TApplication*>(self);
+        if (application->m_closing)
+            return G_SOURCE_CONTINUE;
+        application->m_closing = true;
         try {
-            static_cast<TApplication*>(self)->m_main->Close();
+            EndRunningDialogs();
+            application->m_main->Close();
         } catch (...) {
         }
         return G_SOURCE_CONTINUE;
@@ -114,6 +122,7 @@ private:
     std::unique_ptr<TBackgroundForm> m_background;
     GMainLoop* m_loop = nullptr;
     std::vector<guint> m_signalSources;
+    bool m_closing = false;
 };
 
 void RunApplication(std::vector<std::string> arguments)

@@ -28,6 +28,10 @@ void ShowPropertiesDialog(GtkWindow* parent, const std::vector<std::pair<std::st
 // program's store.
 void ShowOptionsDialog(GtkWindow* parent, TSettingsStore* settings);
 
+// Ends every dialog that is running, as if the user had closed it, so that the command
+// waiting for it returns.
+void EndRunningDialogs();
+
 // The file filters of the open dialog, as name and patterns.
 std::vector<std::pair<std::string, std::vector<std::string>>> OpenDialogFilters();
 

@@ -73,6 +73,17 @@ TEST_F(ProgramTest, GtkOptionsBeforeTheAddressAreNotTheFirstArgument)
     EXPECT_EQ(m_server.RequestCount("/start.html"), 0);
 }
 
+TEST_F(ProgramTest, TheSessionEndsTheProgramWhileACommandsDialogIsOpen)
+{
+    m_server.AddPage("/dialog.html", "<html><body onload=\"setTimeout(function() {"
+                                     "window.external.WX2Command('Main Web,Options,'); }, 0)\">dialog</body></html>");
+    ProgramRun run(Install("browser"), {m_server.Url("/dialog.html")});
+    ASSERT_TRUE(WaitForTopLevel(run.Pid(), "Options")) << run.Stderr();
+    run.Terminate();
+    ASSERT_TRUE(run.WaitExit(5000)) << "the dialog ended and the program closed";
+    EXPECT_EQ(run.ExitCode(), 0) << run.Stderr();
+}
+
 TEST_F(ProgramTest, FailsBeforeTheWindowWithTheErrorOnStandardError)
 {
     struct Case {
