@@ -193,16 +193,6 @@ void TWXMainWindow::BuildWindow()
     WindowWidget = m_form->Widget();
     m_position = GdkPoint{m_form->Left(), m_form->Top()};
     gtk_widget_add_events(WindowWidget, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_STRUCTURE_MASK);
-    // The form's client stands inside a layout, which asks nothing of the window's size:
-    // controls beyond the edge are cut off as on a skin, and never keep the window from
-    // taking a smaller size that a state or the description gives it.
-    GtkWidget* client = ClientArea();
-    GObjectPtr<GtkWidget> keep = GObjectPtr<GtkWidget>::ref(client);
-    gtk_container_remove(GTK_CONTAINER(WindowWidget), client);
-    GtkWidget* layout = gtk_layout_new(nullptr, nullptr);
-    gtk_container_add(GTK_CONTAINER(WindowWidget), layout);
-    gtk_layout_put(GTK_LAYOUT(layout), client, 0, 0);
-    gtk_widget_show(layout);
     BuildWebPanel();
     SetWebPanelBounds(0, 0, Width(), Height());
 }

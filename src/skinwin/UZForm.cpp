@@ -15,8 +15,13 @@ TZForm::TZForm()
     gtk_widget_set_app_paintable(w, TRUE);
     gtk_widget_add_events(w, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
                                  GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK | GDK_STRUCTURE_MASK);
+    // The client stands inside a layout, which asks nothing of the window's size: the window
+    // takes the size it is given, and controls beyond its edge are cut off as on a skin.
+    GtkWidget* layout = gtk_layout_new(nullptr, nullptr);
+    gtk_container_add(GTK_CONTAINER(w), layout);
+    gtk_widget_show(layout);
     m_client = gtk_fixed_new();
-    gtk_container_add(GTK_CONTAINER(w), m_client);
+    gtk_layout_put(GTK_LAYOUT(layout), m_client, 0, 0);
     gtk_widget_show(m_client);
     g_signal_connect(w, "draw", G_CALLBACK(on_window_draw), this);
     g_signal_connect(w, "configure-event", G_CALLBACK(on_window_configure_event), this);

@@ -1,6 +1,6 @@
 #pragma once
 // TZForm: the drawing surface as an undecorated top-level window. Its child controls sit in
-// a fixed-position container over the painted surface.
+// a fixed-position container over the painted surface, which never sizes the window.
 #include <gtk/gtk.h>
 
 #include "platform/GObjectPtr.h"

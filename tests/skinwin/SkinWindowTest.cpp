@@ -106,14 +106,57 @@ TEST_F(SkinWindowTest, ResizeRecomposesAndReshapes)
     EXPECT_TRUE(SameArea(ServerShape(form.Widget()), expected.get()));
 }
 
+TEST_F(SkinWindowTest, TakesTheSizeItIsGivenAndCutsOffControlsPastItsEdge)
+{
+    SaveBmp(TBitmap32(100, 60, 0xFF00C000u), m_dir.path() / "panel.bmp");
+    SaveBmp(TBitmap32(30, 20, 0xFFFF0000u), m_dir.path() / "button.bmp");
+    const TBitmap32 background = GrabScreen(400, 300, 140, 80);
+    TWyvForm form;
+    form.SetBounds(400, 300, 100, 60);
+    form.Graphic->SetFileName(BaseDir + "panel.bmp");
+    TWyvButton button;
+    button.ImageNormal = "button.bmp";
+    button.SetBounds(85, 10, 1, 1);
+    button.SetParent(GTK_WIDGET(form.Client()));
+    button.SetEnabled(true);
+    button.Show();
+    form.Show();
+    WaitMapped(form.Widget());
+    form.SetBounds(400, 300, 100, 60);
+    SpinFor(100);
+
+    gint width = 0, height = 0;
+    gtk_window_get_size(form.Window(), &width, &height);
+    GdkWindow* native = gtk_widget_get_window(form.Widget());
+    EXPECT_EQ(std::make_tuple(form.Width(), width, gdk_window_get_width(native)), std::make_tuple(100, 100, 100));
+    EXPECT_EQ(std::make_tuple(form.Height(), height, gdk_window_get_height(native)), std::make_tuple(60, 60, 60));
+    const TBitmap32 shot = GrabScreen(400, 300, 140, 80);
+    SavePng(shot, std::filesystem::path(testing::TempDir()) / "skinwin-cut-off.png");
+    EXPECT_EQ(shot.Pixel(50, 40), 0xFF00C000u) << "the skin";
+    EXPECT_EQ(shot.Pixel(99, 20), 0xFFFF0000u) << "the button up to the edge";
+    EXPECT_EQ(shot.Pixel(105, 20), background.Pixel(105, 20)) << "and no further";
+
+    // A smaller size asked for later is taken as well.
+    form.SetBounds(400, 300, 60, 40);
+    SpinFor(100);
+    gtk_window_get_size(form.Window(), &width, &height);
+    EXPECT_EQ(std::make_tuple(form.Width(), form.Height(), width, height), std::make_tuple(60, 40, 60, 40));
+}
+
 TEST_F(SkinWindowTest, RegionRulesOfTheForm)
 {
     TWyvForm form;
     form.SetBounds(0, 0, 120, 80);
     EXPECT_EQ(form.Bitmap.Width(), 0) << "nothing is composed without a file";
+    form.Show();
+    WaitMapped(form.Widget());
     form.SetShape(4);
+    ASSERT_EQ(ServerShape(form.Widget()), (std::vector<TRect> { { 0, 0, 120, 80 } }));
     form.SetBounds(0, 0, 130, 90);
-    EXPECT_TRUE(form.Bitmap.Empty()) << "shape 4 without a file keeps its region and image";
+    SpinUntil([&] { return gdk_window_get_width(gtk_widget_get_window(form.Widget())) == 130; }, 2000);
+    EXPECT_TRUE(form.Bitmap.Empty()) << "shape 4 without a file keeps its image";
+    EXPECT_EQ(ServerShape(form.Widget()), (std::vector<TRect> { { 0, 0, 120, 80 } })) << "and its region";
+    form.Hide();
 
     form.SetShape(0);
     form.Graphic->SetFileName(BaseDir + "Disc.bmp");
