@@ -115,15 +115,21 @@ void TBitmap32::StretchFrom(const TBitmap32& source, TRect src, TRect dst)
     const TRect clip = Intersect(dst, { 0, 0, m_width, m_height });
     if (clip.IsEmpty())
         return;
-    const int64_t sw = src.Width(), sh = src.Height(), dw = dst.Width(), dh = dst.Height();
+    // Edges may lie anywhere in the 32-bit range: each difference then needs 33 bits and a
+    // product of two of them 64, so they are taken unsigned (both are positive here).
+    const uint64_t sw = uint64_t(int64_t(src.Right) - src.Left), sh = uint64_t(int64_t(src.Bottom) - src.Top);
+    const uint64_t dw = uint64_t(int64_t(dst.Right) - dst.Left), dh = uint64_t(int64_t(dst.Bottom) - dst.Top);
+    auto scaled = [](int32_t at, int32_t from, uint64_t num, uint64_t den) {
+        return int64_t(uint64_t(int64_t(at) - from) * num / den);
+    };
     for (int32_t y = clip.Top; y < clip.Bottom; ++y) {
-        const int64_t sy = src.Top + (int64_t(y - dst.Top) * sh) / dh;
+        const int64_t sy = src.Top + scaled(y, dst.Top, sh, dh);
         if (sy < 0 || sy >= source.m_height)
             continue;
         const TColor32* in = source.Row(static_cast<int32_t>(sy));
         TColor32* out = Row(y);
         for (int32_t x = clip.Left; x < clip.Right; ++x) {
-            const int64_t sx = src.Left + (int64_t(x - dst.Left) * sw) / dw;
+            const int64_t sx = src.Left + scaled(x, dst.Left, sw, dw);
             if (sx >= 0 && sx < source.m_width)
                 out[x] = in[sx];
         }

@@ -86,13 +86,18 @@ TBitmap32& KGraphic::GetBitmap()
 
 void KGraphic::AlphaFromIntensity(const std::string& source)
 {
-    const TBitmapRef mask = MediaList().GetBitmap(source);
-    m_skinBitmap.SetSize(mask->Width(), mask->Height());
+    // The skin keeps the size and colours of its own file; the source only lends its
+    // intensity, and gives none where it has no pixel.
+    const TBitmapRef image = MediaList().GetBitmap(m_fileName);
+    m_skinBitmap.SetSize(image->Width(), image->Height());
+    const TBitmapRef intensity = source == m_fileName ? image : MediaList().GetBitmap(source);
     for (int32_t y = 0; y < m_skinBitmap.Height(); ++y) {
         TColor32* row = m_skinBitmap.Row(y);
-        const TColor32* in = mask->Row(y);
-        for (int32_t x = 0; x < m_skinBitmap.Width(); ++x)
-            row[x] = RGBOf(row[x]) | (TColor32(Intensity(in[x])) << 24);
+        const TColor32* in = y < intensity->Height() ? intensity->Row(y) : nullptr;
+        for (int32_t x = 0; x < m_skinBitmap.Width(); ++x) {
+            const uint8_t alpha = in && x < intensity->Width() ? Intensity(in[x]) : 0;
+            row[x] = RGBOf(row[x]) | (TColor32(alpha) << 24);
+        }
     }
 }
 

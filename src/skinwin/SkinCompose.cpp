@@ -2,11 +2,23 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "skinwin/KUtilities.h"
 
 namespace fab {
+
+namespace {
+
+// The inner rectangle comes from a description and may lie anywhere in the 32-bit range: a
+// moved edge beyond it stops at its end, far outside any window.
+int32_t MovedEdge(int32_t edge, int32_t by)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t(edge) + by, INT32_MIN, INT32_MAX));
+}
+
+}
 
 void ComposeNineSlice(TBitmap32& target, const TBitmap32& image, const TRect& s, int32_t width, int32_t height)
 {
@@ -15,8 +27,8 @@ void ComposeNineSlice(TBitmap32& target, const TBitmap32& image, const TRect& s,
     target.Clear(0);
     const int32_t w = image.Width(), h = image.Height();
     const int32_t dw = width - w, dh = height - h;
-    const int32_t srcX[] = { 0, s.Left, s.Right, w }, dstX[] = { 0, s.Left, s.Right + dw, width };
-    const int32_t srcY[] = { 0, s.Top, s.Bottom, h }, dstY[] = { 0, s.Top, s.Bottom + dh, height };
+    const int32_t srcX[] = { 0, s.Left, s.Right, w }, dstX[] = { 0, s.Left, MovedEdge(s.Right, dw), width };
+    const int32_t srcY[] = { 0, s.Top, s.Bottom, h }, dstY[] = { 0, s.Top, MovedEdge(s.Bottom, dh), height };
     for (int row = 0; row < 3; ++row)
         for (int col = 0; col < 3; ++col)
             target.StretchFrom(image, { srcX[col], srcY[row], srcX[col + 1], srcY[row + 1] },

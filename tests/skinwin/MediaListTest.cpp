@@ -92,16 +92,22 @@ TEST_F(MediaListTest, CurrentFolderWinsOverTheBaseFolder)
 
 TEST_F(MediaListTest, PurgeKeepsEntriesAskedForThreeTimes)
 {
-    SaveBmp(TBitmap32(2, 2, Red), Base("busy.bmp"));
-    SaveBmp(TBitmap32(2, 2, Blue), Base("idle.bmp"));
-    const TBitmapRef held = m_cache->GetBitmap("idle.bmp");
-    for (int i = 0; i < 4; ++i)
-        m_cache->GetBitmap("busy.bmp");
-    m_cache->GetBitmap("idle.bmp");
+    // Each entry is loaded once and then asked for that many more times before the purge.
+    const int hits[] = { 0, 1, 2, 3, 4 };
+    for (int n : hits) {
+        const std::string name = "hits" + std::to_string(n) + ".bmp";
+        SaveBmp(TBitmap32(2, 2, Red), Base(name));
+        for (int i = 0; i <= n; ++i)
+            m_cache->GetBitmap(name);
+    }
+    SaveBmp(TBitmap32(2, 2, Blue), Base("held.bmp"));
+    const TBitmapRef held = m_cache->GetBitmap("held.bmp");
     m_cache->Purge();
-    ASSERT_EQ(m_cache->Count(), 1);
-    EXPECT_EQ(m_cache->Name(0), "busy.bmp");
+    ASSERT_EQ(m_cache->Count(), 2);
+    EXPECT_EQ(m_cache->Name(0), "hits3.bmp");
+    EXPECT_EQ(m_cache->Name(1), "hits4.bmp");
     EXPECT_EQ(m_cache->HitCount(0), 0);
+    EXPECT_EQ(m_cache->HitCount(1), 0);
     EXPECT_EQ(held->Pixel(0, 0), Blue) << "a purge never frees pixels someone still holds";
     m_cache->Purge();
     EXPECT_EQ(m_cache->Count(), 0);
@@ -169,19 +175,28 @@ TEST_F(GraphicTest, TransparencyPasses)
     TBitmap32 source = BitmapFromRows({ "rg", "bw" }, { { 'r', Red }, { 'g', Green }, { 'b', Blue }, { 'w', White } });
     SaveBmp(source, Base("keys.bmp"));
     graphic.SetFileName(BaseDir + "keys.bmp");
-    struct Case { uint8_t mode; TColor color; std::vector<TColor32> expected; };
+    // A mask one pixel wide: grey over black.
+    SaveBmp(BitmapFromRows({ "g", "k" }, { { 'g', 0xFF808080u }, { 'k', 0xFF000000u } }), Base("mask.bmp"));
+    struct Case { uint8_t mode; TColor color; std::string mask; std::vector<TColor32> expected; };
     const Case cases[] = {
-        { 0, 0, { Red, Green, Blue, White } },
-        { 4, 0x0000FF, { 0x00FF0000u, Green, Blue, White } },         // the key red keeps its colour
-        { 4, 0x123456, { Red, Green, Blue, White } },                 // a key no pixel has
-        { 4, clWindow, { Red, Green, Blue, 0x00FFFFFFu } },           // a system colour: white
-        { 3, 0, { Red, Green, 0x0000FF00u, White } },                 // key of the bottom-left pixel
-        { 1, 0, { 0x3CFF0000u, 0xAD00FF00u, 0x140000FFu, White } },  // alpha from intensity
+        { 0, 0, "", { Red, Green, Blue, White } },
+        { 4, 0x0000FF, "", { 0x00FF0000u, Green, Blue, White } },         // the key red keeps its colour
+        { 4, 0x123456, "", { Red, Green, Blue, White } },                 // a key no pixel has
+        { 4, clWindow, "", { Red, Green, Blue, 0x00FFFFFFu } },           // a system colour: white
+        { 3, 0, "", { Red, Green, 0x0000FF00u, White } },                 // key of the bottom-left pixel
+        // The skin keeps its size and colours; without a mask the fallback picture lends its
+        // intensity, white in that corner.
+        { 2, 0, "", { Red, Green, Blue, White } },
+        { 1, 0, "", { 0x3CFF0000u, 0xAD00FF00u, 0x140000FFu, White } },  // alpha from intensity
+        // The mask's intensity, and none where the mask has no pixel.
+        { 2, 0, BaseDir + "mask.bmp", { 0x80FF0000u, 0x0000FF00u, 0x000000FFu, 0x00FFFFFFu } },
     };
     for (const Case& c : cases) {
+        graphic.MaskFileName = c.mask;
         graphic.SetTransparencyMode(c.mode);
         graphic.SetTransparentColor(c.color);
-        EXPECT_EQ(graphic.GetBitmap().Bits(), c.expected) << "mode " << int(c.mode) << " colour " << c.color;
+        EXPECT_EQ(graphic.GetBitmap().Bits(), c.expected) << "mode " << int(c.mode) << " colour " << c.color << " " << c.mask;
+        EXPECT_EQ(graphic.GetBitmap().Width(), 2);
     }
 }
 

@@ -1,4 +1,6 @@
 // The window region from alpha, the shapes and the composition of skin images.
+#include <cstdint>
+
 #include <gtest/gtest.h>
 
 #include "SkinTestUtils.h"
@@ -82,6 +84,24 @@ TEST(Compose, NineSliceCells)
         }
 }
 
+TEST(Compose, InAWindowSmallerThanTheImageLaterCellsOverlapEarlierOnes)
+{
+    // Each of the nine cells of a 40 x 40 image, inner rectangle (10, 10, 30, 30), has its
+    // own colour: the cell's column plus 4 times its row.
+    TBitmap32 image(40, 40);
+    const int32_t edges[] = { 0, 10, 30, 40 };
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col)
+            image.FillRect({ edges[col], edges[row], edges[col + 1], edges[row + 1] }, 0xFF000000u | TColor32(col + 4 * row));
+    TBitmap32 out;
+    // On 15 x 15 the right column and bottom row start at 5, over the left and top ones.
+    ComposeNineSlice(out, image, { 10, 10, 30, 30 }, 15, 15);
+    struct Case { int32_t x, y; TColor32 cell; };
+    const Case cases[] = { { 2, 2, 0 }, { 7, 2, 2 }, { 2, 7, 8 }, { 7, 7, 10 }, { 12, 12, 10 } };
+    for (const Case& c : cases)
+        EXPECT_EQ(out.Pixel(c.x, c.y) & 0xFF, c.cell) << c.x << "," << c.y;
+}
+
 TEST(Compose, NineSliceAtTheImageSizeIsACopy)
 {
     TBitmap32 image(40, 30);
@@ -115,6 +135,31 @@ TEST(Compose, InnerRectangleOutsideTheImageStaysClipped)
     EXPECT_EQ(out.Width(), 50);
     for (TColor32 p : out.Bits())
         ASSERT_TRUE(p == 0xFFFFFFFFu || p == 0) << std::hex << p << ": no stale pixel survives";
+}
+
+TEST(Compose, InnerRectanglesAtTheEndsOfTheRangeStillDrawTheirCells)
+{
+    // Each column of the image holds its own x, each row its y.
+    TBitmap32 image(40, 30);
+    for (int32_t y = 0; y < 30; ++y)
+        for (int32_t x = 0; x < 40; ++x)
+            image.SetPixel(x, y, 0xFF000000u | TColor32(y << 8) | TColor32(x));
+    constexpr int32_t Min = INT32_MIN, Max = INT32_MAX;
+    struct Case { TRect inner; int32_t x, y; };
+    const Case cases[] = {
+        { { 10, 10, Max - 5, 20 }, 20, 5 },  // the top edge runs on past the range
+        { { 10, 10, 30, Max }, 5, 20 },
+        { { Min, Min, Max, Max }, 20, 20 },  // the centre spans the whole range
+        { { Max, Max, Min, Min }, 0, 0 },    // the bottom-right corner, drawn last, covers all
+    };
+    for (const Case& c : cases) {
+        TBitmap32 out;
+        ComposeNineSlice(out, image, c.inner, 100, 60);
+        const TColor32 p = out.Pixel(c.x, c.y);
+        EXPECT_EQ(p >> 24, 0xFFu) << c.inner.Left << "," << c.inner.Right << ": drawn";
+        EXPECT_NEAR(int(p & 0xFF), c.x, 1) << c.inner.Left << "," << c.inner.Right << ": from about the same column";
+        EXPECT_NEAR(int((p >> 8) & 0xFF), c.y, 1) << c.inner.Left << "," << c.inner.Right << ": and row";
+    }
 }
 
 TEST(Compose, StretchedTakesNearestPixels)
