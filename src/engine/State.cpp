@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <limits>
 #include <string_view>
 
 namespace fab {
@@ -26,11 +28,14 @@ constexpr int32_t StateAlphaThreshold = 100;
 // The middle column and row of a nine-sliced skin stay at least this wide.
 constexpr int MinimumInnerSize = 2;
 
-void SetMinimumSize(TWXMainWindow& window, int width, int height)
+// The inner rectangle is the description's and may lie anywhere in the 32-bit range, so the
+// size is reckoned in 64 bits and stops at the ends of the window system's range.
+void SetMinimumSize(TWXMainWindow& window, int64_t width, int64_t height)
 {
+    constexpr int64_t Largest = std::numeric_limits<gint>::max();
     GdkGeometry geometry{};
-    geometry.min_width = std::max(width, 1);
-    geometry.min_height = std::max(height, 1);
+    geometry.min_width = static_cast<gint>(std::clamp<int64_t>(width, 1, Largest));
+    geometry.min_height = static_cast<gint>(std::clamp<int64_t>(height, 1, Largest));
     gtk_window_set_geometry_hints(window.Window(), nullptr, &geometry, GDK_HINT_MIN_SIZE);
 }
 
@@ -47,8 +52,8 @@ void ApplyMainDialogSkin(TWXFabrikor& main)
     form.Graphic->StretchRect = TRect{dialog.ILeft, dialog.ITop, dialog.IRight, dialog.IBottom};
     form.Graphic->SetFileName(dialog.Bitmap);
     const TBitmapRef skin = MediaList().GetBitmap(dialog.Bitmap);
-    SetMinimumSize(*window, skin->Width() - dialog.IRight + dialog.ILeft + MinimumInnerSize,
-                   skin->Height() - dialog.IBottom + dialog.ITop + MinimumInnerSize);
+    SetMinimumSize(*window, int64_t{skin->Width()} - dialog.IRight + dialog.ILeft + MinimumInnerSize,
+                   int64_t{skin->Height()} - dialog.IBottom + dialog.ITop + MinimumInnerSize);
 }
 
 void ApplyPanelLook(TXPanel& panel)
