@@ -427,7 +427,7 @@ void WebKitBrowser::LoadChanged(int event)
     case WEBKIT_LOAD_COMMITTED: {
         const gchar* uri = webkit_web_view_get_uri(m_view.get());
         m_committed = uri ? uri : "";
-        UpdateCommandState();
+        ReportCommandState();
         if (OnNavigateComplete)
             OnNavigateComplete(m_committed);
         break;
@@ -440,6 +440,15 @@ void WebKitBrowser::LoadChanged(int event)
     default:
         break;
     }
+}
+
+// Both states at every committed navigation, changed or not: the owner may have enabled a
+// button in between (a state does), and this is where the button learns the truth again.
+void WebKitBrowser::ReportCommandState()
+{
+    m_lastBack = -1;
+    m_lastForward = -1;
+    UpdateCommandState();
 }
 
 void WebKitBrowser::UpdateCommandState()

@@ -107,6 +107,7 @@ private:
     void WindowPropertyChanged(const char* property);
     void Close();
     void UpdateCommandState();
+    void ReportCommandState();
     void SetStatus(const std::string& text);
     void RunJavaScriptAddress(const std::string& address, bool initial);
     void NavigateFrame(const std::string& address, const std::string& frame);
