@@ -104,11 +104,10 @@ TScriptResult TWXMainWindow::HandleExternalCall(const TScriptCall& call)
 
 void TWXMainWindow::WebBeforeNavigate2(TBeforeNavigate& args)
 {
-    // The first navigations at show time run no address hooks, yet the address bars follow them.
+    // The first navigations at show time run no address hooks. Frames' loads run them too,
+    // since a hook may cancel one.
     if (!args.Initial)
         args.Cancel = MainWeb->Hooks->RunUrlHooks(args.Url, args.Cancel);
-    if (args.TargetFrame.empty() && !args.Cancel)
-        UpdateAddressBars(*this, *m_web, args.Url);
 }
 
 void TWXMainWindow::WebTitleChange(const std::string& title)
@@ -192,8 +191,11 @@ void TWXMainWindow::WebWindowSetHeight(int height)
     SetSize(Width(), Height() - m_panel.height + height);
 }
 
-void TWXMainWindow::WebNavigateComplete2(const std::string&)
+void TWXMainWindow::WebNavigateComplete2(const std::string& url)
 {
+    // Only the view's top document completes a navigation here, so a frame's page, a
+    // cancelled navigation or one into a named frame never reaches the address bars.
+    UpdateAddressBars(*this, *m_web, url);
     MainWeb->Relayout();
 }
 

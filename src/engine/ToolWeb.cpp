@@ -340,15 +340,14 @@ void TXToolWeb::WebBeforeNavigate2(TBeforeNavigate& event)
     const bool initial = event.Initial || (window && window->InitialNavigation);
     if (!initial)
         event.Cancel = Hooks->RunUrlHooks(event.Url, event.Cancel);
-    if (!event.TargetFrame.empty() || event.Cancel)
+    // A frame's own page stays in its frame: it is neither forwarded nor the first navigation.
+    if (!event.TargetFrame.empty() || event.Cancel || !event.TopDocument)
         return;
     if (Forward && !FirstNavigation && main.MainWeb && main.MainWeb->Browser) {
         main.MainWeb->Browser->Navigate(event.Url);
         event.Cancel = true;
     }
     FirstNavigation = false;
-    if (!event.Cancel)
-        ShowInAddressBars(event.Url);
 }
 
 void TXToolWeb::ShowInAddressBars(const std::string& url)
@@ -396,8 +395,11 @@ void TXToolWeb::WebCommandStateChange(int command, bool enable)
         EnableCommandButtons(GetMainForm(), ElementName, "Back", enable);
 }
 
-void TXToolWeb::WebNavigateComplete2(const std::string&)
+void TXToolWeb::WebNavigateComplete2(const std::string& url)
 {
+    // Raised for the view's top document only: a forwarded, cancelled or framed navigation
+    // never shows.
+    ShowInAddressBars(url);
 }
 
 void TXToolWeb::WebNewWindow2(TNewWindow& event)

@@ -23,12 +23,17 @@ struct TNavigateOptions {
     bool Initial = false;
 };
 
-// The before-navigate event: the handler may set Cancel.
+// The before-navigate event: the handler may set Cancel. It comes for the loads of frames
+// too, since a handler may cancel those; address bars follow OnNavigateComplete instead,
+// which only the view's top document raises.
 struct TBeforeNavigate {
     std::string Url;
     std::string TargetFrame;
     bool Initial = false;
     bool Cancel = false;
+    // False for a load the browser takes to be a frame's own, such as the page an iframe
+    // asks for: it stays where it is, never sent to another view.
+    bool TopDocument = true;
 };
 
 // A page asks for a new window. The handler answers at most one way: Cancel refuses,

@@ -258,6 +258,7 @@ void WebKitBrowser::Navigate(const std::string& url, const TNavigateOptions& opt
     const gchar* pending = webkit_web_view_get_uri(m_view.get());
     m_pendingUri = pending ? pending : address;
     m_pendingInitial = options.Initial;
+    m_pendingOwn = true;
 }
 
 // WebKit runs a "javascript:" address in the current page without a navigation decision,
@@ -383,6 +384,22 @@ bool WebKitBrowser::DecidePolicy(WebKitPolicyDecision* decision, int type)
     }
 }
 
+// WebKit does not say which frame a navigation decision is for. The loads this browser was
+// told to make, and steps through its history, are the top document's. Of the loads a page
+// asks for, those that follow the user's click or key (links, forms, scripts run by them) are
+// taken as the top document's; the page of a frame, which its parent asks for without the
+// user, is not.
+bool WebKitBrowser::IsTopDocumentNavigation(WebKitNavigationAction* action, const std::string& url)
+{
+    if (m_pendingOwn && url == m_pendingUri) {
+        m_pendingOwn = false;
+        return true;
+    }
+    if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD)
+        return true;
+    return webkit_navigation_action_is_user_gesture(action);
+}
+
 bool WebKitBrowser::DecideNavigation(WebKitPolicyDecision* decision)
 {
     WebKitNavigationAction* action =
@@ -402,9 +419,12 @@ bool WebKitBrowser::DecideNavigation(WebKitPolicyDecision* decision)
         if (args.TargetFrame.empty())
             args.TargetFrame = frameNavigation->second;
         m_pendingFrames.erase(frameNavigation);
-    } else if (m_pendingInitial && args.Url == m_pendingUri) {
-        args.Initial = true;
-        m_pendingInitial = false;
+    } else {
+        args.TopDocument = IsTopDocumentNavigation(action, args.Url);
+        if (m_pendingInitial && args.Url == m_pendingUri) {
+            args.Initial = true;
+            m_pendingInitial = false;
+        }
     }
     Guarded([&] {
         if (OnBeforeNavigate)
@@ -423,6 +443,7 @@ void WebKitBrowser::LoadChanged(int event)
     case WEBKIT_LOAD_STARTED:
         // The main frame's navigation has been decided; a mark not consumed by then is stale.
         m_pendingInitial = false;
+        m_pendingOwn = false;
         break;
     case WEBKIT_LOAD_COMMITTED: {
         const gchar* uri = webkit_web_view_get_uri(m_view.get());

@@ -99,6 +99,7 @@ private:
     // Signal handlers, reached through the trampolines.
     bool DecidePolicy(WebKitPolicyDecision* decision, int type);
     bool DecideNavigation(WebKitPolicyDecision* decision);
+    bool IsTopDocumentNavigation(WebKitNavigationAction* action, const std::string& url);
     GtkWidget* CreateNewWindow(WebKitNavigationAction* action);
     void LoadChanged(int event);
     void TitleChanged();
@@ -143,6 +144,8 @@ private:
     // the frame a decision is for.
     std::vector<std::pair<std::string, std::string>> m_pendingFrames;
     bool m_pendingInitial = false;
+    // The pending address is a load this browser was told to make.
+    bool m_pendingOwn = false;
     int m_zoom = 2;
     bool m_scrollBars = true;
     int m_lastBack = -1;

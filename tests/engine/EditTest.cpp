@@ -226,11 +226,13 @@ TEST_F(EditTest, NavigateGoesOnlyFromAnAddressBarWhoseStyleBeginsWithAdd)
     EXPECT_EQ(Navigations(), (TCalls{"Navigate http://127.0.0.1/Bar"}));
 }
 
-TEST_F(EditTest, AnAddressBarFollowsUncancelledNavigationsWithoutATargetFrame)
+TEST_F(EditTest, AnAddressBarFollowsTheCommittedPagesOfItsBrowser)
 {
     MakeWith({"Object=Edit", "Name=Bar", "Style=Addressbar Main Web", "end", "Object=Edit", "Style=Addressbar Main Web",
               "end"});
     m_web->RaiseBeforeNavigate("http://127.0.0.1/link");
+    EXPECT_EQ(Edit("Bar").TextValue(), "") << "the bar waits for the page to be committed";
+    m_web->RaiseLoad("http://127.0.0.1/link");
     EXPECT_EQ(Edit("Bar").TextValue(), "http://127.0.0.1/link");
     EXPECT_EQ(Edit("Bar").CurrentAddress(), "http://127.0.0.1/link");
     m_web->RaiseBeforeNavigate("http://127.0.0.1/framed", "side");

@@ -271,6 +271,18 @@ TEST_F(ToolWebEvents, ANamedFrameRunsHooksButIsNeitherForwardedNorShown)
     EXPECT_TRUE(v.FirstNavigation) << "left unchanged";
 }
 
+TEST_F(ToolWebEvents, AFramesOwnPageRunsHooksButIsNeverForwardedNorTheFirstNavigation)
+{
+    TXToolWeb& v = Load(SideView({"Forward=1", "Startpage=http://127.0.0.1/start"}, Hook("inner", "URL")));
+    v.FirstNavigation = true;
+    EXPECT_FALSE(Fake().RaiseBeforeNavigate("http://127.0.0.1/inner", "", false, false).Cancel);
+    EXPECT_EQ(Count(Fake(), "Refresh"), 1) << "the hook ran";
+    EXPECT_TRUE(v.FirstNavigation) << "left unchanged";
+    Fake().RaiseBeforeNavigate("http://127.0.0.1/start", "", true);
+    EXPECT_FALSE(Fake().RaiseBeforeNavigate("http://127.0.0.1/inner", "", false, false).Cancel);
+    EXPECT_TRUE(m_mainBrowser.Calls.empty()) << "the main web view does not move";
+}
+
 TEST_F(ToolWebEvents, AddressBarsBoundToTheViewShowItsOwnNavigationsOnly)
 {
     TLines lines = SideView({});
@@ -281,6 +293,8 @@ TEST_F(ToolWebEvents, AddressBarsBoundToTheViewShowItsOwnNavigationsOnly)
     bound.Bound = v.Browser;
     other.Bound = &m_mainBrowser;
     Fake().RaiseBeforeNavigate("http://127.0.0.1/p");
+    EXPECT_TRUE(bound.Shown.empty()) << "the bar waits for the page to be committed";
+    Fake().RaiseLoad("http://127.0.0.1/p");
     EXPECT_EQ(bound.Shown, std::vector<std::string>{"http://127.0.0.1/p"});
     EXPECT_TRUE(other.Shown.empty());
 }

@@ -4,7 +4,9 @@
 #include "MainWindowFixture.h"
 
 #include "engine/Action.h"
+#include "engine/Edit.h"
 #include "engine/Elements.h"
+#include "support/XPointer.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +94,43 @@ TEST_F(ToolWebViewTest, AForwardingViewKeepsItsStartPageAndSendsLaterNavigations
     Run("Navigate to Target", m_server.Url("/second.html"));
     ASSERT_TRUE(WaitForAddress(m_main->Web(), "/second.html"));
     EXPECT_EQ(side.Browser->LocationURL(), m_server.Url("/side.html"));
+}
+
+TEST_F(ToolWebViewTest, AForwardingViewKeepsItsFramesAndForwardsALinkClickedInItsPageOnce)
+{
+    m_server.AddPage("/framed.html",
+                     "<html><body style='margin:0'><a href='/linked.html' style='display:block;width:80px;"
+                     "height:30px;background:red'>link</a><iframe src='/inner.html'></iframe></body></html>");
+    m_server.AddPage("/inner.html", "<html><body>inner</body></html>");
+    m_server.AddPage("/linked.html", "<html><body>linked</body></html>");
+    MakeWith({"Object=Toolweb", "Name=Side", "Parent=Main Dialog", "Forward=1", "Startpage=" + m_server.Url("/framed.html"), "end", "Object=Edit", "Name=SideBar",
+              "Style=Addressbar Side", "Parent=Main Dialog", "end", "Object=Edit", "Name=MainBar",
+              "Style=Addressbar Main Web", "Parent=Main Dialog", "end", "Object=State", "Name=Place",
+              "Object=Toolweb", "Name=Side", "Left=0", "Top=0", "Width=200", "Height=150", "end", "endState"});
+    TXToolWeb& side = View("Side");
+    ASSERT_TRUE(WaitForAddress(*side.Browser, "/framed.html"));
+    ASSERT_TRUE(SpinUntil([&] { return m_server.RequestCount("/inner.html") > 0 && !side.Browser->Busy(); }));
+    SpinFor(300);
+    auto bar = [&](const std::string& name) { return dynamic_cast<TXEdit&>(*m_main->FindObject(name)).TextValue(); };
+    EXPECT_EQ(m_server.RequestCount("/inner.html"), 1) << "the frame's page loads in its frame only";
+    EXPECT_EQ(m_main->Web().LocationURL(), m_server.Url("/start.html")) << "the main web view stays";
+    EXPECT_EQ(bar("SideBar"), m_server.Url("/framed.html")) << "the bar shows the page, not its frame";
+    EXPECT_EQ(bar("MainBar"), m_server.Url("/start.html"));
+
+    m_main->SetState("Place");
+    ASSERT_TRUE(SpinUntil([&] {
+        GtkAllocation a;
+        gtk_widget_get_allocation(side.Browser->Widget(), &a);
+        return a.width == 200 && a.height == 150;
+    }));
+    SpinFor(200);
+    ClickInWidget(side.Browser->Widget(), 20, 15);
+    ASSERT_TRUE(WaitForAddress(m_main->Web(), "/linked.html"));
+    SpinFor(300);
+    EXPECT_EQ(m_server.RequestCount("/linked.html"), 1) << "asked for once, by the main web view";
+    EXPECT_EQ(side.Browser->LocationURL(), m_server.Url("/framed.html"));
+    EXPECT_EQ(bar("SideBar"), m_server.Url("/framed.html"));
+    EXPECT_EQ(bar("MainBar"), m_server.Url("/linked.html"));
 }
 
 TEST_F(ToolWebViewTest, TheReloadTimerRefreshesThePage)

@@ -134,7 +134,7 @@ protected:
 
 using TMarks = std::vector<std::string>;
 
-TEST_F(WebEventsTest, AddressHooksDecideTheCancelAndTheAddressBarsFollowOnlyUncancelledTopNavigations)
+TEST_F(WebEventsTest, AddressHooksDecideTheCancelAndTheAddressBarsFollowOnlyCommittedPages)
 {
     std::vector<std::string> web{"Object=Hooks"};
     for (const auto& hook : {Hook("http://a/", "URL", "1", "a cancels"), Hook("http://b/", "URL", "1", "b cancels"),
@@ -147,29 +147,32 @@ TEST_F(WebEventsTest, AddressHooksDecideTheCancelAndTheAddressBarsFollowOnlyUnca
         std::string Url;
         std::string Frame;
         bool Initial;
+        bool TopDocument;
         bool Cancel;
         TMarks Marks;
-        TMarks Shown;
     };
     const std::vector<Case> cases{
-        {"http://a/", "", false, true, {"a cancels"}, {}},
-        {"http://b/", "", false, false, {"b cancels", "b goes on"}, {"http://b/"}},
-        {"http://c/", "", false, false, {}, {"http://c/"}},
-        {"http://c/", "side", false, false, {}, {}},
-        {"http://a/", "side", false, true, {"a cancels"}, {}},
-        {"http://a/", "", true, false, {}, {"http://a/"}},
-        {"http://t/", "", false, false, {}, {"http://t/"}},
+        {"http://a/", "", false, true, true, {"a cancels"}},
+        {"http://b/", "", false, true, false, {"b cancels", "b goes on"}},
+        {"http://c/", "", false, true, false, {}},
+        {"http://c/", "side", false, true, false, {}},
+        {"http://a/", "side", false, true, true, {"a cancels"}},
+        {"http://a/", "", true, true, false, {}},
+        {"http://a/", "", false, false, true, {"a cancels"}},
+        {"http://t/", "", false, true, false, {}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.Url + " frame=" + c.Frame + (c.Initial ? " initial" : ""));
+        SCOPED_TRACE(c.Url + " frame=" + c.Frame + (c.Initial ? " initial" : "") + (c.TopDocument ? "" : " sub-frame"));
         Edit("Mark").Texts.clear();
         Edit("Address").Shown.clear();
-        const TBeforeNavigate answer = m_web->RaiseBeforeNavigate(c.Url, c.Frame, c.Initial);
+        const TBeforeNavigate answer = m_web->RaiseBeforeNavigate(c.Url, c.Frame, c.Initial, c.TopDocument);
         EXPECT_EQ(answer.Cancel, c.Cancel);
         EXPECT_EQ(Edit("Mark").Texts, c.Marks);
-        EXPECT_EQ(Edit("Address").Shown, c.Shown);
-        EXPECT_TRUE(Edit("Other").Shown.empty()) << "an edit bound to no browser stays";
+        EXPECT_TRUE(Edit("Address").Shown.empty()) << "the bars wait for the committed page";
     }
+    m_web->RaiseLoad("http://c/");
+    EXPECT_EQ(Edit("Address").Shown, (TMarks{"http://c/"}));
+    EXPECT_TRUE(Edit("Other").Shown.empty()) << "an edit bound to no browser stays";
 }
 
 TEST_F(WebEventsTest, HooksOfAStatesWebBlockJoinTheViewsHooksEachTimeTheStateIsApplied)

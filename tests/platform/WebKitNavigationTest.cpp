@@ -1,5 +1,6 @@
 // Navigation, history, events and document commands of the WebKit browser on a real view.
 #include "support/ScratchDir.h"
+#include "support/XPointer.h"
 #include "WebViewTest.h"
 
 #include <filesystem>
@@ -84,6 +85,32 @@ TEST_F(WebViewTest, NavigationIntoANamedFrameCarriesItsName)
     EXPECT_EQ(navigations.back().TargetFrame, "side");
     // The view itself keeps its page.
     EXPECT_EQ(browser->LocationURL(), server.Url("/frames"));
+}
+
+TEST_F(WebViewTest, AFramesOwnPageIsNoTopDocumentNavigationAndNeverCompletes)
+{
+    server.AddPage("/framed", Page("Framed", "<a href='/next' style='display:block;width:80px;height:30px'>next</a>"
+                                             "<iframe src='/inner'></iframe>"));
+    server.AddPage("/inner", Page("Inner"));
+    server.AddPage("/next", Page("Next"));
+    std::vector<std::string> committed;
+    browser->OnNavigateComplete = [&](const std::string& url) { committed.push_back(url); };
+    ASSERT_TRUE(Load(server.Url("/framed")));
+    ASSERT_TRUE(SpinUntil([&] { return server.RequestCount("/inner") == 1 && !browser->Busy(); }));
+    ASSERT_EQ(navigations.size(), 2u);
+    EXPECT_EQ(navigations[0].Url, server.Url("/framed"));
+    EXPECT_TRUE(navigations[0].TopDocument) << "the load the browser was told to make";
+    EXPECT_EQ(navigations[1].Url, server.Url("/inner"));
+    EXPECT_FALSE(navigations[1].TopDocument) << "the frame's own page";
+    EXPECT_EQ(committed, std::vector<std::string>{server.Url("/framed")});
+
+    // The page's own link, clicked as a user clicks it.
+    const size_t before = completed.size();
+    ClickInWidget(browser->Widget(), 20, 20);
+    ASSERT_TRUE(WaitForLoad(before));
+    EXPECT_EQ(navigations.back().Url, server.Url("/next"));
+    EXPECT_TRUE(navigations.back().TopDocument);
+    EXPECT_EQ(committed.back(), server.Url("/next"));
 }
 
 TEST_F(WebViewTest, StopEndsAStalledLoadAndRefreshLoadsAgain)

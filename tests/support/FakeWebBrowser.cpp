@@ -69,9 +69,10 @@ std::unique_ptr<TWebBrowser> FakeWebBrowser::CreateRelated()
     return related;
 }
 
-TBeforeNavigate FakeWebBrowser::RaiseBeforeNavigate(const std::string& url, const std::string& targetFrame, bool initial)
+TBeforeNavigate FakeWebBrowser::RaiseBeforeNavigate(const std::string& url, const std::string& targetFrame, bool initial,
+                                                    bool topDocument)
 {
-    TBeforeNavigate args{url, targetFrame, initial, false};
+    TBeforeNavigate args{url, targetFrame, initial, false, topDocument};
     if (OnBeforeNavigate)
         OnBeforeNavigate(args);
     return args;

@@ -48,7 +48,8 @@ public:
     std::unique_ptr<TWebBrowser> CreateRelated() override;
 
     // Raising events as WebKit would; each returns what the handler answered.
-    TBeforeNavigate RaiseBeforeNavigate(const std::string& url, const std::string& targetFrame = {}, bool initial = false);
+    TBeforeNavigate RaiseBeforeNavigate(const std::string& url, const std::string& targetFrame = {}, bool initial = false,
+                                        bool topDocument = true);
     TNewWindow RaiseNewWindow(const std::string& url);
     void RaiseTitleChange(const std::string& title);
     void RaiseStatusTextChange(const std::string& text);

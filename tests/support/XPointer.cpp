@@ -2,6 +2,9 @@
 
 #include "support/GtkTestUtils.h"
 
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
@@ -35,6 +38,18 @@ void DoubleClickAt(Display* display, int x, int y)
     LeftButton(display, true);
     SpinFor(40);
     LeftButton(display, false);
+}
+
+void ClickInWidget(GtkWidget* widget, int x, int y)
+{
+    GtkWidget* top = gtk_widget_get_toplevel(widget);
+    int inTopX = 0;
+    int inTopY = 0;
+    gtk_widget_translate_coordinates(widget, top, x, y, &inTopX, &inTopY);
+    int originX = 0;
+    int originY = 0;
+    gdk_window_get_origin(gtk_widget_get_window(top), &originX, &originY);
+    ClickAt(GDK_DISPLAY_XDISPLAY(gtk_widget_get_display(widget)), originX + inTopX, originY + inTopY);
 }
 
 }

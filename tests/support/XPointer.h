@@ -1,6 +1,7 @@
 #pragma once
 // Real pointer input through the X server's test extension, as a user's mouse would give it.
 typedef struct _XDisplay Display;
+typedef struct _GtkWidget GtkWidget;
 
 namespace fab::test {
 
@@ -9,5 +10,8 @@ namespace fab::test {
 void ClickAt(Display* display, int x, int y);
 // Two left clicks at a point, close enough in time for a double click.
 void DoubleClickAt(Display* display, int x, int y);
+
+// A left click at a point of a shown widget, given in the widget's own coordinates.
+void ClickInWidget(GtkWidget* widget, int x, int y);
 
 }
