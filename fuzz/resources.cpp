@@ -1,5 +1,5 @@
-// Loads arbitrary bytes as icon, cursor, bitmap and string-table data and runs their queries,
-// drawing and saving. Every failure must be a ResourceError; anything else is a finding.
+// Loads arbitrary bytes as icon, cursor, bitmap and string-table data and as a bitmap file,
+// and runs their queries, drawing and saving. Every failure must be a ResourceError; anything else is a finding.
 #include "resources/ExGraphics.h"
 #include "resources/ResourceGraphics.h"
 #include "resources/ResourceMessages.h"
@@ -59,6 +59,14 @@ void ExerciseCursor(const Bytes& data, uint8_t shape)
     });
 }
 
+void ExerciseBitmapFile(const Bytes& data, uint8_t shape)
+{
+    TBitmap bitmap;
+    MemoryStream stream(data);
+    bitmap.LoadFromStream(stream);
+    DrawAround(bitmap, shape);
+}
+
 void ExerciseGraphicsResource(TGraphicsResource& resource, uint8_t shape)
 {
     for (bool header : {true, false}) {
@@ -99,6 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const Bytes bytes(data + 1, data + size);
     Guarded([&] { ExerciseIcon(bytes, shape); });
     Guarded([&] { ExerciseCursor(bytes, shape); });
+    Guarded([&] { ExerciseBitmapFile(bytes, shape); });
     ExerciseResources(bytes, shape);
     return 0;
 }

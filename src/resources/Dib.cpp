@@ -1,5 +1,6 @@
 #include "resources/Dib.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace fab {
@@ -59,12 +60,12 @@ uint64_t DibColorTableEntries(const BitmapInfoHeader& header)
     return 0;
 }
 
-Palette ReadColorTable(ByteSpan data, size_t offset, uint64_t entries, const char* what)
+Palette ReadColorTable(ByteSpan data, size_t offset, uint64_t entries, const char* what, size_t entryBytes)
 {
-    RequireBytes(data, offset, entries * 4, what);
+    RequireBytes(data, offset, entries * entryBytes, what);
     Palette colors(static_cast<size_t>(entries));
     for (size_t i = 0; i < colors.size(); ++i) {
-        const uint8_t* e = data.data() + offset + 4 * i;
+        const uint8_t* e = data.data() + offset + entryBytes * i;
         colors[i] = PaletteEntry{e[2], e[1], e[0], 0};
     }
     return colors;
@@ -157,6 +158,135 @@ PixelImage DecodeDibRows(ByteSpan data, const BitmapInfoHeader& h, const Palette
             image.At(x, y) = ReadPixel(row, x, h.BitCount, colors, masks);
     }
     return image;
+}
+
+namespace {
+
+// A compressed bitmap may claim many pixels per byte (a line or the rest of the image can be
+// skipped in two bytes), but not without bound: one allocation per claimed pixel follows.
+constexpr uint64_t MaxRlePixelsPerByte = 256;
+constexpr uint64_t MinRlePixelLimit = uint64_t{1} << 20;
+
+// Decodes RLE8 or RLE4 rows into palette indices, stored rows first (bottom-up); skipped
+// pixels keep index 0. Runs past the right edge are cut.
+std::vector<uint8_t> DecodeRleIndices(ByteSpan data, size_t at, int64_t width, int64_t rows, bool four,
+                                      const char* what)
+{
+    std::vector<uint8_t> indices(static_cast<size_t>(width * rows), 0);
+    int64_t x = 0, y = 0;
+    auto next = [&] {
+        RequireBytes(data, at, 1, what);
+        return data[at++];
+    };
+    auto put = [&](uint8_t index) {
+        if (x < width && y < rows)
+            indices[static_cast<size_t>(y * width + x)] = index;
+        ++x;
+    };
+    // The data may end where the next code would start: the rest of the image is skipped.
+    while (at < data.size() && y < rows) {
+        const uint8_t count = next(), value = next();
+        if (count > 0) {
+            for (int i = 0; i < count; ++i)
+                put(four ? static_cast<uint8_t>(i % 2 ? value & 0xF : value >> 4) : value);
+            continue;
+        }
+        switch (value) {
+        case 0: x = 0; ++y; break;
+        case 1: y = rows; break;
+        case 2: {
+            const uint8_t dx = next(), dy = next();
+            x += dx;
+            y += dy;
+            break;
+        }
+        default: {
+            const size_t bytes = four ? (value + 1u) / 2 : value;
+            RequireBytes(data, at, bytes, what);
+            for (int i = 0; i < value; ++i) {
+                const uint8_t b = data[at + static_cast<size_t>(four ? i / 2 : i)];
+                put(four ? static_cast<uint8_t>(i % 2 ? b & 0xF : b >> 4) : b);
+            }
+            // Absolute runs are padded to a 16-bit boundary.
+            at += bytes + bytes % 2;
+            break;
+        }
+        }
+    }
+    return indices;
+}
+
+PixelImage DecodeRle(ByteSpan data, const BitmapInfoHeader& h, const Palette& colors, size_t bitsOffset,
+                     const char* what)
+{
+    const bool four = h.Compression == BI_RLE4;
+    if (h.BitCount != (four ? 4 : 8))
+        throw ResourceError(std::string(what) + " has a pixel format that cannot be read");
+    const int64_t rows = h.Height < 0 ? -int64_t{h.Height} : h.Height;
+    if (h.Width < 0 || rows > std::numeric_limits<int32_t>::max())
+        throw ResourceError(std::string(what) + " has an invalid size");
+    RequireBytes(data, bitsOffset, 0, what);
+    const uint64_t available = data.size() - bitsOffset;
+    const uint64_t pixels = static_cast<uint64_t>(h.Width) * static_cast<uint64_t>(rows);
+    if (pixels > std::max(MinRlePixelLimit, MaxRlePixelsPerByte * available))
+        throw ResourceError(std::string(what) + " claims more pixels than its compressed rows can hold");
+    if (pixels == 0)
+        return {};
+    const std::vector<uint8_t> indices = DecodeRleIndices(data, bitsOffset, h.Width, rows, four, what);
+    PixelImage image(h.Width, static_cast<int>(rows));
+    const bool topDown = h.Height < 0;
+    for (int y = 0; y < image.Height; ++y) {
+        const int64_t stored = topDown ? y : rows - 1 - y;
+        for (int x = 0; x < image.Width; ++x) {
+            const uint8_t index = indices[static_cast<size_t>(stored * h.Width + x)];
+            image.At(x, y) = index < colors.size() ? ToArgb(colors[index]) : Opaque;
+        }
+    }
+    return image;
+}
+
+}
+
+DibLayout ReadDibLayout(ByteSpan data, size_t offset, const char* what)
+{
+    DibLayout layout;
+    BitmapInfoHeader& h = layout.Header;
+    const uint32_t size = ReadU32(data, offset, what);
+    if (size == CoreHeaderSize) {
+        h.Size = size;
+        h.Width = ReadU16(data, offset + 4, what);
+        h.Height = ReadU16(data, offset + 6, what);
+        h.Planes = ReadU16(data, offset + 8, what);
+        h.BitCount = ReadU16(data, offset + 10, what);
+        layout.TableEntryBytes = 3;
+        layout.TableEntries = h.BitCount <= 8 ? uint64_t{1} << h.BitCount : 0;
+    } else if (size >= BitmapHeaderSize) {
+        h = ReadBitmapHeader(data, offset, what);
+        layout.TableEntries = DibColorTableEntries(h);
+    } else {
+        throw ResourceError(std::string(what) + " has an invalid bitmap header");
+    }
+    // A 40-byte header keeps its bit-field masks after it; longer ones hold them inside.
+    const uint64_t masks = h.Compression == BI_BITFIELDS && h.Size == BitmapHeaderSize ? 12 : 0;
+    const uint64_t table = uint64_t{offset} + h.Size + masks;
+    const uint64_t bits = table + layout.TableEntryBytes * layout.TableEntries;
+    RequireBytes(data, bits, 0, what);
+    layout.MasksOffset = offset + BitmapHeaderSize;
+    layout.TableOffset = static_cast<size_t>(table);
+    layout.BitsOffset = static_cast<size_t>(bits);
+    return layout;
+}
+
+PixelImage DecodeDib(ByteSpan data, const DibLayout& layout, size_t bitsOffset, const char* what)
+{
+    const BitmapInfoHeader& h = layout.Header;
+    const Palette colors = h.BitCount <= 8
+        ? ReadColorTable(data, layout.TableOffset, layout.TableEntries, what, layout.TableEntryBytes)
+        : Palette{};
+    if (h.Compression == BI_RLE8 || h.Compression == BI_RLE4)
+        return DecodeRle(data, h, colors, bitsOffset, what);
+    const int64_t rows = h.Height < 0 ? -int64_t{h.Height} : h.Height;
+    return DecodeDibRows(data, h, colors, layout.MasksOffset, bitsOffset, rows, what);
 }
 
 size_t NearestPaletteIndex(const Palette& colors, uint32_t argb)

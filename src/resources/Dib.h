@@ -1,6 +1,7 @@
 #pragma once
-// Device-independent bitmaps as resources store them: the 40-byte header, the colour table
-// and the bottom-up pixel rows, read and written with our own pixel code.
+// Device-independent bitmaps as resources store them: a bitmap header (the 12-byte core
+// form, or 40 bytes and longer), the colour table and the pixel rows, plain or run-length
+// encoded, read and written with our own pixel code.
 #include "resources/PixelImage.h"
 #include "resources/ResourceBytes.h"
 
@@ -10,8 +11,11 @@
 namespace fab {
 
 constexpr uint32_t BI_RGB = 0;
+constexpr uint32_t BI_RLE8 = 1;
+constexpr uint32_t BI_RLE4 = 2;
 constexpr uint32_t BI_BITFIELDS = 3;
 constexpr size_t BitmapHeaderSize = 40;
+constexpr size_t CoreHeaderSize = 12;
 
 struct BitmapInfoHeader {
     uint32_t Size = 40;
@@ -47,8 +51,27 @@ void WriteBitmapHeader(MemoryStream& stream, const BitmapInfoHeader& header);
 int64_t DibRowBytes(int64_t Pixels, int BitsPerPixel, int Alignment);
 // Entries of the colour table behind a header: colours used, else 2^bits up to 8 bits, else 0.
 uint64_t DibColorTableEntries(const BitmapInfoHeader& header);
-// The colour table behind a header at `offset` as a palette (blue, green, red in the data).
-Palette ReadColorTable(ByteSpan data, size_t offset, uint64_t entries, const char* what);
+// The colour table behind a header at `offset` as a palette (blue, green, red in the data),
+// entries of 4 bytes, or of 3 behind a core header.
+Palette ReadColorTable(ByteSpan data, size_t offset, uint64_t entries, const char* what, size_t entryBytes = 4);
+
+// Where the parts of a device-independent bitmap lie. A core header is read into the fields
+// of the longer header it stands for.
+struct DibLayout {
+    BitmapInfoHeader Header;
+    size_t MasksOffset = 0;
+    size_t TableOffset = 0;
+    uint64_t TableEntries = 0;
+    size_t TableEntryBytes = 4;
+    // Right after the colour table.
+    size_t BitsOffset = 0;
+};
+// Reads the header at `offset`; a size other than 12 or at least 40 raises ResourceError, as
+// does a colour table that does not end inside the data.
+DibLayout ReadDibLayout(ByteSpan data, size_t offset, const char* what);
+// Decodes the pixel rows at `bitsOffset`, plain or run-length encoded; the colour table
+// must lie inside the data.
+PixelImage DecodeDib(ByteSpan data, const DibLayout& layout, size_t bitsOffset, const char* what);
 
 // Decodes `rows` pixel rows of `header`'s layout starting at `bitsOffset`; `masksOffset`
 // points at the three bit-field masks when the compression is BI_BITFIELDS. Rows are

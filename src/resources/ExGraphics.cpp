@@ -234,7 +234,9 @@ void DrawIconStretched(PixelImage& DC, const HIcon& Icon, int X, int Y, int W, i
     const TIconHandle& icon = *Icon;
     StretchPixels(DC, X, Y, W, H, icon.Width, icon.Height, [&icon](uint32_t& pixel, int sx, int sy) {
         const size_t i = static_cast<size_t>(sy) * static_cast<size_t>(icon.Width) + static_cast<size_t>(sx);
-        if (icon.Monochrome) {
+        if (icon.HasAlpha) {
+            pixel = BlendOver(icon.Colour.Pixels[i], pixel);
+        } else if (icon.Monochrome) {
             if (!icon.AndMask[i])
                 pixel = 0xFF000000u;
             if (icon.XorMask[i])
@@ -390,6 +392,13 @@ fab::Palette TExIcon::GetPalette()
         Palette = PaletteFromDibHeader(Image->Stream->span());
     }
     return Palette;
+}
+
+void TExIcon::GetDrawnSize(int& DrawnWidth, int& DrawnHeight)
+{
+    const HIcon handle = GetHandle();
+    DrawnWidth = handle ? handle->Width : 0;
+    DrawnHeight = handle ? handle->Height : 0;
 }
 
 void TExIcon::SaveToFile(const std::string& FileName)

@@ -91,6 +91,9 @@ public:
     void SetHeight(int Value) override;
     void SetWidth(int Value) override;
     fab::Palette GetPalette() override;
+    // The size of the decoded image: none when the data makes no handle, whatever its
+    // header claims.
+    void GetDrawnSize(int& DrawnWidth, int& DrawnHeight) override;
     void SaveToFile(const std::string& FileName) override;
     void LoadFromStream(MemoryStream& Stream) override;
     void SaveToStream(MemoryStream& Stream) override;

@@ -79,13 +79,8 @@ void TBitmap::LoadFromStream(MemoryStream& Stream)
     if (file.size() < 14 || file[0] != 'B' || file[1] != 'M')
         throw ResourceError("Bitmap image is not valid");
     const uint32_t bitsOffset = ReadU32(file, 10, what);
-    const BitmapInfoHeader h = ReadBitmapHeader(file, 14, what);
-    if (h.Size < BitmapHeaderSize)
-        throw ResourceError("Bitmap image is not valid");
-    const size_t tableOffset = 14 + size_t{h.Size} + (h.Compression == BI_BITFIELDS && h.Size == BitmapHeaderSize ? 12 : 0);
-    const Palette colors = ReadColorTable(file, tableOffset, h.BitCount <= 8 ? DibColorTableEntries(h) : 0, what);
-    const int64_t rows = h.Height < 0 ? -int64_t{h.Height} : h.Height;
-    SetPixels(DecodeDibRows(file, h, colors, 14 + BitmapHeaderSize, bitsOffset, rows, what));
+    const DibLayout layout = ReadDibLayout(file, 14, what);
+    SetPixels(DecodeDib(file, layout, bitsOffset, what));
 }
 
 void TBitmap::SaveToStream(MemoryStream& Stream)
@@ -155,7 +150,11 @@ PixelImage RenderGraphic(TGraphic& graphic)
         return {};
     if (auto* bitmap = dynamic_cast<TBitmap*>(&graphic))
         return bitmap->Pixels();
-    const int64_t width = graphic.GetWidth(), height = graphic.GetHeight();
+    int drawnWidth = 0, drawnHeight = 0;
+    graphic.GetDrawnSize(drawnWidth, drawnHeight);
+    const int64_t width = drawnWidth, height = drawnHeight;
+    if (width <= 0 || height <= 0)
+        return {};
     if (width * height > MaxRenderedPixels)
         throw ResourceError("Picture is too large to be stored as a bitmap");
     PixelImage image(static_cast<int>(width), static_cast<int>(height), 0xFF000000u);

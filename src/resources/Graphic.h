@@ -35,6 +35,13 @@ public:
     virtual void SetHeight(int Value) = 0;
     virtual void SetWidth(int Value) = 0;
     virtual Palette GetPalette() { return {}; }
+    // The size of the pixels the graphic really holds, which rendering it into a bitmap
+    // allocates; by default its width and height.
+    virtual void GetDrawnSize(int& DrawnWidth, int& DrawnHeight)
+    {
+        DrawnWidth = GetWidth();
+        DrawnHeight = GetHeight();
+    }
     // The default writes SaveToStream into the file, replacing an existing one.
     virtual void SaveToFile(const std::string& FileName);
     virtual void LoadFromStream(MemoryStream& Stream) = 0;

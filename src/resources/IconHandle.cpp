@@ -26,6 +26,25 @@ std::vector<uint8_t> ReadMaskRows(ByteSpan data, size_t offset, int width, int h
     return mask;
 }
 
+// Gives the colour pixels the alpha bytes of 32-bit rows (bottom-up) when any is non-zero.
+bool TakeAlpha(ByteSpan data, size_t bitsOffset, PixelImage& colour)
+{
+    const auto rowBytes = static_cast<size_t>(DibRowBytes(colour.Width, 32, 32));
+    auto alphaAt = [&](int x, int y) {
+        return data[bitsOffset + rowBytes * static_cast<size_t>(colour.Height - 1 - y) + 4 * static_cast<size_t>(x) + 3];
+    };
+    bool any = false;
+    for (int y = 0; y < colour.Height && !any; ++y)
+        for (int x = 0; x < colour.Width && !any; ++x)
+            any = alphaAt(x, y) != 0;
+    if (!any)
+        return false;
+    for (int y = 0; y < colour.Height; ++y)
+        for (int x = 0; x < colour.Width; ++x)
+            colour.At(x, y) = (colour.At(x, y) & Rgb) | uint32_t{alphaAt(x, y)} << 24;
+    return true;
+}
+
 TIconHandle DecodeImage(ByteSpan data, bool icon)
 {
     const char* what = icon ? "Icon data" : "Cursor data";
@@ -50,6 +69,8 @@ TIconHandle DecodeImage(ByteSpan data, bool icon)
     BitmapInfoHeader colourHeader = h;
     colourHeader.Height = handle.Height;
     handle.Colour = DecodeDibRows(data, colourHeader, colors, masksOffset, bitsOffset, handle.Height, what);
+    if (h.BitCount == 32 && h.Compression == BI_RGB)
+        handle.HasAlpha = TakeAlpha(data, bitsOffset, handle.Colour);
     const size_t maskOffset = bitsOffset + static_cast<size_t>(DibRowBytes(h.Width, h.BitCount, 32)) * static_cast<size_t>(handle.Height);
     RequireBytes(data, maskOffset, static_cast<uint64_t>(DibRowBytes(h.Width, 1, 32)) * static_cast<uint64_t>(handle.Height), what);
     handle.AndMask = ReadMaskRows(data, maskOffset, handle.Width, handle.Height);
@@ -69,6 +90,16 @@ PixelImage MaskImage(const std::vector<uint8_t>& bits, int width, int height)
     return image;
 }
 
+}
+
+uint32_t BlendOver(uint32_t source, uint32_t target)
+{
+    const uint32_t alpha = source >> 24;
+    auto mix = [alpha](uint32_t s, uint32_t t) { return (s * alpha + t * (255 - alpha) + 127) / 255; };
+    uint32_t out = mix(0xFF, target >> 24) << 24;
+    for (int shift : {16, 8, 0})
+        out |= mix(source >> shift & 0xFF, target >> shift & 0xFF) << shift;
+    return out;
 }
 
 HIcon CreateIconFromResource(ByteSpan data, bool icon)
@@ -109,8 +140,12 @@ void DrawIcon(PixelImage& target, int x, int y, const HIcon& icon)
             if (!target.Contains(x + sx, y + sy))
                 continue;
             const size_t i = static_cast<size_t>(sy) * static_cast<size_t>(icon->Width) + static_cast<size_t>(sx);
-            const uint32_t xorRgb = icon->Monochrome ? (icon->XorMask[i] ? Rgb : 0) : icon->Colour.Pixels[i] & Rgb;
             uint32_t& pixel = target.At(x + sx, y + sy);
+            if (icon->HasAlpha) {
+                pixel = BlendOver(icon->Colour.Pixels[i], pixel);
+                continue;
+            }
+            const uint32_t xorRgb = icon->Monochrome ? (icon->XorMask[i] ? Rgb : 0) : icon->Colour.Pixels[i] & Rgb;
             if (icon->AndMask[i])
                 pixel ^= xorRgb;
             else

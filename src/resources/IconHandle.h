@@ -25,6 +25,9 @@ struct TIconHandle {
     // A monochrome image (one bit, black and white) has no colour bitmap: its XOR mask says
     // which pixels invert the target.
     bool Monochrome = false;
+    // A 32-bit image whose alpha bytes are not all zero is blended by its alpha, and its
+    // masks are not used, as the system draws such images.
+    bool HasAlpha = false;
     PixelImage Colour;
     // One byte a pixel, rows top-down: 1 keeps the target pixel.
     std::vector<uint8_t> AndMask;
@@ -53,8 +56,11 @@ struct TIconInfo {
 };
 bool GetIconInfo(const HIcon& icon, TIconInfo& info);
 
+// A non-premultiplied 0xAARRGGBB pixel drawn over another by its alpha.
+uint32_t BlendOver(uint32_t source, uint32_t target);
+
 // Draws a handle at its own size with the target's pixel at (x, y) as its top left: the AND
-// mask clears, then the colour (or the monochrome XOR mask) inverts.
+// mask clears, then the colour (or the monochrome XOR mask) inverts; an image with alpha blends.
 void DrawIcon(PixelImage& target, int x, int y, const HIcon& icon);
 
 }

@@ -82,14 +82,25 @@ void TCursorResource::WriteFileHeader(MemoryStream& Stream, size_t Size)
 {
     if (!IncludeFileHeader)
         return;
-    const uint16_t hotX = ReadU16(Data().span(), 0, "Cursor resource data");
-    const uint16_t hotY = ReadU16(Data().span(), 2, "Cursor resource data");
+    const char* what = "Cursor resource data";
+    const uint16_t hotX = ReadU16(Data().span(), 0, what);
+    const uint16_t hotY = ReadU16(Data().span(), 2, what);
+    // Readers size the image by the entry, so it describes the image the data holds; data too
+    // short for a bitmap header keeps the system's cursor size.
+    int width = SystemCursorWidth, height = SystemCursorHeight, colors = 2;
+    if (Data().Size() >= 4 + BitmapHeaderSize) {
+        const BitmapInfoHeader h = ReadBitmapHeader(Data().span(), 4, what);
+        width = h.Width;
+        height = h.Height / 2;
+        colors = h.BitCount >= 1 && h.BitCount < 8 ? 1 << h.BitCount : 0;
+    }
     Stream.WriteU16(0);
     Stream.WriteU16(2);
     Stream.WriteU16(1);
-    Stream.WriteU8(static_cast<uint8_t>(SystemCursorWidth));
-    Stream.WriteU8(static_cast<uint8_t>(SystemCursorHeight));
-    Stream.WriteU8(2);
+    // One byte each, so 256 is stored as 0, as the format means it.
+    Stream.WriteU8(static_cast<uint8_t>(width));
+    Stream.WriteU8(static_cast<uint8_t>(height));
+    Stream.WriteU8(static_cast<uint8_t>(colors));
     Stream.WriteU8(0);
     Stream.WriteU16(hotX);
     Stream.WriteU16(hotY);
@@ -243,13 +254,7 @@ void TBitmapResource::InitNew()
 
 size_t TBitmapResource::PixelRowsOffset() const
 {
-    const BitmapInfoHeader h = ReadBitmapHeader(Data().span(), 0, "Bitmap resource data");
-    if (h.Size < BitmapHeaderSize)
-        throw ResourceError("Bitmap resource data has an invalid bitmap header");
-    const uint64_t masks = h.Compression == BI_BITFIELDS && h.Size == BitmapHeaderSize ? 12 : 0;
-    const uint64_t offset = h.Size + masks + 4 * DibColorTableEntries(h);
-    RequireBytes(Data().span(), offset, 0, "Bitmap resource data");
-    return static_cast<size_t>(offset);
+    return ReadDibLayout(Data().span(), 0, "Bitmap resource data").BitsOffset;
 }
 
 void TBitmapResource::WriteFileHeader(MemoryStream& Stream, size_t Size)
@@ -267,15 +272,8 @@ void TBitmapResource::WriteFileHeader(MemoryStream& Stream, size_t Size)
 void TBitmapResource::GetPicture(TPicture& Picture)
 {
     const char* what = "Bitmap resource data";
-    const ByteSpan data = Data().span();
-    const BitmapInfoHeader h = ReadBitmapHeader(data, 0, what);
-    const size_t bitsOffset = PixelRowsOffset();
-    const Palette colors = h.BitCount <= 8
-        ? ReadColorTable(data, bitsOffset - 4 * DibColorTableEntries(h), DibColorTableEntries(h), what)
-        : Palette{};
-    const int64_t rows = h.Height < 0 ? -int64_t{h.Height} : h.Height;
-    PixelImage pixels = DecodeDibRows(data, h, colors, BitmapHeaderSize, bitsOffset, rows, what);
-    Picture.Bitmap().SetPixels(std::move(pixels));
+    const DibLayout layout = ReadDibLayout(Data().span(), 0, what);
+    Picture.Bitmap().SetPixels(DecodeDib(Data().span(), layout, layout.BitsOffset, what));
 }
 
 void TBitmapResource::SetPicture(TPicture& Picture)

@@ -166,9 +166,10 @@ void TResourceModule::AddResource(TResource& Resource)
     // other entry would be left pointing at freed memory.
     if (Resource.Module() != this)
         throw ResourceError("A resource can only join the module it was made with");
-    if (std::find(m_resources.begin(), m_resources.end(), &Resource) != m_resources.end())
+    if (Resource.m_listed)
         return;
     m_resources.push_back(&Resource);
+    Resource.m_listed = true;
     if (OnResourceAdded && !m_destroying)
         OnResourceAdded(*this, Resource);
 }
@@ -208,10 +209,12 @@ void TResourceModule::Attach(TResource& Resource)
 void TResourceModule::Removing(TResource& Resource)
 {
     m_attached.erase(&Resource);
-    const auto found = std::find(m_resources.begin(), m_resources.end(), &Resource);
-    if (found == m_resources.end())
+    if (!Resource.m_listed)
         return;
-    m_resources.erase(found);
+    // Listed once at most, so the search may start where resources are usually freed first.
+    const auto found = std::find(m_resources.rbegin(), m_resources.rend(), &Resource);
+    m_resources.erase(std::next(found).base());
+    Resource.m_listed = false;
     if (OnResourceRemoved && !m_destroying)
         OnResourceRemoved(*this, Resource);
 }

@@ -108,6 +108,8 @@ private:
     MemoryStream m_data;
     ResourceName m_resType;
     bool m_dirty = false;
+    // Whether the module lists the resource, which it does once at most.
+    bool m_listed = false;
 };
 
 class TWriteableResource : public TResource {

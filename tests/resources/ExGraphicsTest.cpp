@@ -197,6 +197,27 @@ TEST_F(ExGraphicsTest, CursorDrawsAtItsOwnSizeAndSavesItsData)
     EXPECT_EQ(saved.bytes(), data);
 }
 
+// 32-bit cursors blend by their alpha; without any alpha they keep the masks.
+TEST_F(ExGraphicsTest, CursorOfThirtyTwoBitsBlendsOnlyWithAlpha)
+{
+    const struct {
+        uint32_t Pixel;
+        uint8_t Mask;
+        uint32_t Drawn;
+    } cases[] = {{0x00808000u, 1, Backdrop ^ 0x808000u}, {0x00808000u, 0, 0xFF808000u},
+                 {0x80FFFFFFu, 0, 0xC0899AABu}, {0xFFFFFFFFu, 1, 0xFFFFFFFFu}};
+    for (const auto& c : cases) {
+        // The second pixel carries alpha for the cases that have it, so the first is judged alone.
+        const uint32_t other = c.Pixel >> 24 ? 0xFF000000u : 0;
+        MemoryStream data(WithHotSpot(0, 0, MakeIconData({2, 1, 32, {}, {c.Pixel, other}, {c.Mask, 1}})));
+        TExCursor cursor;
+        cursor.LoadFromStream(data);
+        PixelImage target(1, 1, Backdrop);
+        cursor.Draw(target, {0, 0, 1, 1});
+        EXPECT_EQ(target.At(0, 0), c.Drawn) << std::hex << c.Pixel << " mask " << int{c.Mask};
+    }
+}
+
 TEST_F(ExGraphicsTest, AssignSharesTheImage)
 {
     auto first = std::make_unique<TExIcon>(LoadIcon(ColourIcon()));
@@ -224,6 +245,37 @@ TEST_F(ExGraphicsTest, AssignSharesTheImage)
     EXPECT_EQ(copy.SharedImage(), before);
     copy.Assign(nullptr);
     EXPECT_TRUE(copy.GetEmpty());
+}
+
+TEST_F(ExGraphicsTest, AssignCopiesTheFieldsAndNotifies)
+{
+    TExIcon source = LoadIcon(MakeIconData({3, 5, 8, SystemPalette256(), std::vector<uint32_t>(15, 7), std::vector<uint8_t>(15, 0)}));
+    ASSERT_NE(source.GetHandle(), nullptr);
+    TExIcon icon;
+    icon.Assign(&source);
+    EXPECT_EQ(std::tuple(icon.GetWidth(), icon.GetHeight(), icon.GetPixelFormat()), std::tuple(3, 5, TPixelFormat::pf8bit));
+
+    TExCursor cursor, other;
+    MemoryStream data(WithHotSpot(0, 0, MonochromeIcon()));
+    other.LoadFromStream(data);
+    int changes = 0;
+    cursor.OnChange = [&](TGraphic&) { ++changes; };
+    TBitmap bitmap(PixelImage(1, 1));
+    const std::pair<const TGraphic*, int> sources[] = {{&other, 1}, {nullptr, 1}, {&bitmap, 0}};
+    for (const auto& [from, raised] : sources) {
+        changes = 0;
+        cursor.Assign(from);
+        EXPECT_EQ(changes, raised) << (from ? from->ClassName() : "nil");
+    }
+}
+
+TEST_F(ExGraphicsTest, LoadingDropsTheCachedPalette)
+{
+    TExIcon icon = LoadIcon(ColourIcon());
+    EXPECT_EQ(icon.GetPalette(), SystemPalette16());
+    MemoryStream other(MonochromeIcon());
+    icon.LoadFromStream(other);
+    EXPECT_EQ(icon.GetPalette(), BlackWhite());
 }
 
 TEST_F(ExGraphicsTest, SaveToFileWritesAnIconFile)
@@ -254,6 +306,10 @@ TEST_F(ExGraphicsTest, SaveToFileWritesAnIconFile)
     }
     EXPECT_EQ(ErrorText([&] { TExIcon().SaveToFile((dir.path() / "none.ico").string()); }), "Invalid ex icon");
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "none.ico"));
+    const auto kept = dir.write("kept.ico", "old");
+    TExIcon deep = LoadIcon(MakeIconData({2, 2, 24, {}, {1, 2, 3, 4}, {0, 0, 0, 0}}));
+    EXPECT_EQ(ErrorText([&] { deep.SaveToFile(kept.string()); }), "Invalid pixel format for ExIcon");
+    EXPECT_EQ(ReadFileBytes(kept), "old") << "a failed save leaves the file as it was";
 }
 
 TEST_F(ExGraphicsTest, ImageDataIsRebuiltFromAHandle)
@@ -287,6 +343,9 @@ TEST_F(ExGraphicsTest, PaletteFromDibHeader)
     PutU32(claimsMore.data() + 32, 100000);
     EXPECT_THROW(PaletteFromDibHeader(claimsMore), ResourceError);
     EXPECT_THROW(PaletteFromDibHeader(Bytes(12, 0)), ResourceError);
+    Bytes longHeader = MonochromeIcon();
+    PutU32(longHeader.data(), 108);
+    EXPECT_EQ(PaletteFromDibHeader(longHeader), BlackWhite()) << "the table is read right after 40 bytes";
 }
 
 }

@@ -128,8 +128,6 @@ TEST_F(ResourceGraphicsTest, IconOfAnUnsupportedFormat)
     icon.IncludeFileHeader = false;
     EXPECT_EQ(Saved(icon), deep);
 
-    TIconResource fresh(nullptr, 1, 0, nullptr, 3);
-    fresh.SetPixelFormat(TPixelFormat::pf24bit);
     TResourceModule module;
     auto made = TIconResource::CreateNew(&module, 2);
     made->SetPixelFormat(TPixelFormat::pf32bit);
@@ -139,6 +137,20 @@ TEST_F(ResourceGraphicsTest, IconOfAnUnsupportedFormat)
     const Bytes shortData = {40, 0, 0};
     TIconResource cut(nullptr, 1, shortData.size(), shortData.data(), 3);
     EXPECT_THAT(ErrorText([&] { cut.GetWidth(); }), ::testing::HasSubstr("is too short"));
+}
+
+TEST_F(ResourceGraphicsTest, IconSizesOutsideTheLimitsAreRefused)
+{
+    const std::pair<int, int> sizes[] = {{0, 32}, {32, -1}, {4097, 16}, {16, 4097}};
+    for (auto [width, height] : sizes) {
+        TResourceModule module;
+        auto icon = TIconResource::CreateNew(&module, 1);
+        icon->SetWidth(width);
+        icon->SetHeight(height);
+        EXPECT_EQ(ErrorText([&] { icon->InitNew(); }), "Invalid icon size " + std::to_string(width) + " x " + std::to_string(height));
+        EXPECT_EQ(icon->Data().Size(), 0u);
+        EXPECT_EQ(module.GetResourceCount(), 0);
+    }
 }
 
 TEST_F(ResourceGraphicsTest, PixelFormatFromTheHeader)
@@ -270,6 +282,101 @@ TEST_F(ResourceGraphicsTest, BitmapRowsFollowTheColourTable)
     data.resize(104);
     TBitmapResource cut(nullptr, 1, data.size(), data.data(), 2);
     EXPECT_THAT(ErrorText([&] { cut.GetPicture(picture); }), ::testing::HasSubstr("Bitmap resource data is too short"));
+}
+
+// A graphic that claims a size and holds nothing to draw.
+class TClaimingGraphic : public TGraphic {
+public:
+    TClaimingGraphic(int width, int height) : m_width(width), m_height(height) {}
+    std::string ClassName() const override { return "TClaimingGraphic"; }
+    std::unique_ptr<TGraphic> NewInstance() const override { return std::make_unique<TClaimingGraphic>(0, 0); }
+    void Draw(PixelImage&, const TRect&) override {}
+    bool GetEmpty() override { return false; }
+    int GetHeight() override { return m_height; }
+    int GetWidth() override { return m_width; }
+    void SetHeight(int) override {}
+    void SetWidth(int) override {}
+    void LoadFromStream(MemoryStream&) override {}
+    void SaveToStream(MemoryStream&) override {}
+    void LoadFromClipboardFormat() override {}
+    void SaveToClipboardFormat() override {}
+
+private:
+    int m_width, m_height;
+};
+
+TEST_F(ResourceGraphicsTest, StoredBitmapsAreSizedByRealPixels)
+{
+    Bytes headerOnly(40, 0);
+    BitmapInfoHeader h;
+    h.Width = 8192;
+    h.Height = 16384;
+    h.BitCount = 4;
+    WriteBitmapHeader(headerOnly.data(), h);
+    TPicture icon;
+    TIconResource(nullptr, 1, headerOnly.size(), headerOnly.data(), 3).GetPicture(icon);
+    TBitmapResource bitmap(nullptr, 2, 0, nullptr, 2);
+    bitmap.SetPicture(icon);
+    EXPECT_EQ(bitmap.Data().Size(), 40u) << "an icon without pixels stores an empty bitmap";
+
+    TClaimingGraphic huge(1 << 14, 1 << 14);
+    EXPECT_EQ(ErrorText([&] { RenderGraphic(huge); }), "Picture is too large to be stored as a bitmap");
+}
+
+// A run-length encoded bitmap whose palette entry i is the colour (i, 0, 0).
+Bytes RleBitmap(int width, int height, uint16_t bits, uint32_t compression, const Bytes& codes)
+{
+    Bytes data(40);
+    BitmapInfoHeader h;
+    h.Width = width;
+    h.Height = height;
+    h.BitCount = bits;
+    h.Compression = compression;
+    h.ClrUsed = 16;
+    h.SizeImage = static_cast<uint32_t>(codes.size());
+    WriteBitmapHeader(data.data(), h);
+    for (uint8_t i = 0; i < 16; ++i)
+        data.insert(data.end(), {0, 0, i, 0});
+    data.insert(data.end(), codes.begin(), codes.end());
+    return data;
+}
+
+TEST_F(ResourceGraphicsTest, RunLengthRowsStayInsideTheirData)
+{
+    const struct {
+        const char* Name;
+        uint16_t Bits;
+        uint32_t Compression;
+        Bytes Codes;
+        std::vector<uint32_t> Indices;  // top-down
+    } cases[] = {
+        {"delta and early end", 8, BI_RLE8, {2, 5, 0, 2, 1, 1, 1, 7, 0, 1}, {0, 0, 0, 0, 0, 0, 0, 7, 5, 5, 0, 0}},
+        {"odd absolute run", 8, BI_RLE8, {0, 3, 1, 2, 3, 0, 1, 4, 0, 0, 4, 9, 0, 0, 6, 10, 0, 1},
+         {10, 10, 10, 10, 9, 9, 9, 9, 1, 2, 3, 4}},
+        {"four bits", 4, BI_RLE4, {0, 3, 0x12, 0x30, 1, 0x40, 0, 0, 5, 0x56, 0, 0, 0, 5, 0x78, 0x9A, 0xB0, 0, 0, 1},
+         {7, 8, 9, 10, 5, 6, 5, 6, 1, 2, 3, 4}},
+    };
+    for (const auto& c : cases) {
+        const Bytes data = RleBitmap(4, 3, c.Bits, c.Compression, c.Codes);
+        TBitmapResource bitmap(nullptr, 1, data.size(), data.data(), 2);
+        TPicture picture;
+        bitmap.GetPicture(picture);
+        std::vector<uint32_t> expected;
+        for (uint32_t i : c.Indices)
+            expected.push_back(0xFF000000u | i << 16);
+        EXPECT_EQ(picture.Bitmap().Pixels().Pixels, expected) << c.Name;
+    }
+
+    const std::pair<Bytes, std::string> broken[] = {
+        {RleBitmap(4, 3, 8, BI_RLE8, {0, 5, 1, 2}), "is too short"},
+        {RleBitmap(4, 3, 8, BI_RLE8, {0, 2, 1}), "is too short"},
+        {RleBitmap(100000, 100000, 8, BI_RLE8, {0, 1}), "claims more pixels than its compressed rows can hold"},
+        {RleBitmap(4, 3, 8, BI_RLE4, {0, 1}), "has a pixel format that cannot be read"}};
+    for (const auto& [data, text] : broken) {
+        TBitmapResource bitmap(nullptr, 1, data.size(), data.data(), 2);
+        TPicture picture;
+        EXPECT_THAT(ErrorText([&] { bitmap.GetPicture(picture); }), ::testing::HasSubstr(text));
+    }
 }
 
 TEST_F(ResourceGraphicsTest, TypeNamesAndNumbers)

@@ -41,6 +41,8 @@ TEST_F(ResourceMessagesTest, CreateNewPicksTheBlockOfTheString)
     EXPECT_EQ(ErrorText([&] { TStringsResource::CreateNew(&module, 0x10000); }), "String resources must have numeric IDs");
     EXPECT_EQ(TStringsResource::CreateNew(&module, 0)->GetDisplayName(), "0");
     EXPECT_EQ(TStringsResource::CreateNew(&module, 20)->GetDisplayName(), "16");
+    EXPECT_EQ(TStringsResource(&module, ResourceName(u"NAMES"), 0, nullptr, 6).GetDisplayName(), "NAMES")
+        << "a block with a text name shows the name";
 }
 
 TEST_F(ResourceMessagesTest, BlankBlockExportsOnlyTheFixedLines)

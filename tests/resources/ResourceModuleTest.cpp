@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace fab::test {
 namespace {
 
@@ -133,6 +135,43 @@ TEST_F(ResourceModuleTest, DestroyingTheModuleRemovesWithoutNotifying)
     module.reset();
     EXPECT_TRUE(events.Log.empty());
     EXPECT_EQ(group->Module(), nullptr) << "a resource held elsewhere outlives its module safely";
+}
+
+// A new group joins first, so its image takes the next number and is heard of after it.
+TEST_F(ResourceModuleTest, GroupJoinsBeforeItsImageIsNamed)
+{
+    const std::function<std::unique_ptr<TWriteableResource>(TResourceModule*)> groups[] = {
+        [](TResourceModule* m) { return TIconGroupResource::CreateNew(m, 0); },
+        [](TResourceModule* m) { return TCursorGroupResource::CreateNew(m, 0); }};
+    for (const auto& makeGroup : groups) {
+        TResourceModule module;
+        std::vector<std::string> log;
+        auto note = [&](const char* what) {
+            return [&log, &module, what](TResourceModule&, TResource& r) {
+                log.push_back(what + r.GetDisplayName() + " of " + std::to_string(module.GetResourceCount()));
+            };
+        };
+        module.OnResourceAdded = note("added ");
+        module.OnResourceChanged = note("changed ");
+        auto group = makeGroup(&module);
+        group->InitNew();
+        EXPECT_EQ(log, (std::vector<std::string>{"added 000 of 1", "added 001 of 2", "changed 000 of 2"}));
+        EXPECT_EQ(U16At(group->Data().bytes(), 18), 1) << "the entry names the image";
+    }
+}
+
+TEST_F(ResourceModuleTest, FullIdSpaceHasNoFreeId)
+{
+    TResourceModule module;
+    std::vector<std::unique_ptr<TPlainResource>> held;
+    for (uint32_t id = 0; id <= 0xFFFF; ++id) {
+        held.push_back(Named(&module, ResourceName(static_cast<uint16_t>(id))));
+        module.AddResource(*held.back());
+    }
+    EXPECT_EQ(ErrorText([&] { module.GetFreeResourceId(); }), "The module has no free resource ID");
+    EXPECT_THROW(TIconGroupResource::CreateNew(&module, 0)->InitNew(), ResourceError);
+    while (!held.empty())
+        held.pop_back();
 }
 
 // Misuse of the module must never leave it or a resource pointing at freed memory; the
