@@ -2,6 +2,7 @@
 
 #include "engine/Elements.h"
 #include "engine/GlobalVars.h"
+#include "engine/TextCuts.h"
 #include "platform/CallbackGuard.h"
 #include "platform/Favorites.h"
 #include "platform/FileResolver.h"
@@ -34,15 +35,6 @@ TWXMainWindow* TWXMainWindow::First()
 namespace {
 
 constexpr const char* NoSound = "<NoSound>";
-
-std::string Trimmed(const std::string& text)
-{
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
 
 std::string FileNameOf(const std::string& path)
 {
@@ -306,7 +298,7 @@ void TWXMainWindow::FirstNavigations()
         if (!toolWeb)
             continue;
         const std::string start = toolWeb->GetStartPage();
-        if (!Trimmed(start).empty())
+        if (!TrimControls(start).empty())
             toolWeb->FirstNavigate(start);
     }
 }
@@ -319,7 +311,7 @@ void TWXMainWindow::FirstMainWebNavigation()
         m_web->Navigate(m_options.Arguments.front(), initial);
     } else {
         const std::string start = MainWeb->GetStartPage();
-        if (!Trimmed(start).empty())
+        if (!TrimControls(start).empty())
             m_web->Navigate(start, initial);
         else
             m_web->GoHome();

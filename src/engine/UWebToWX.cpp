@@ -2,6 +2,7 @@
 
 #include "engine/Action.h"
 #include "engine/Fabrikor.h"
+#include "engine/TextCuts.h"
 #include "platform/GObjectPtr.h"
 #include "platform/ProcessFolders.h"
 
@@ -13,23 +14,6 @@
 namespace fab {
 
 namespace {
-
-bool IsControlOrBlank(char c)
-{
-    return static_cast<unsigned char>(c) <= 32;
-}
-
-// The first count characters of a UTF-8 text; a cut never splits a character.
-std::string FirstCharacters(const std::string& text, size_t count)
-{
-    size_t seen = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const bool starts = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
-        if (starts && seen++ == count)
-            return text.substr(0, i);
-    }
-    return text;
-}
 
 std::string CanonicalPath(const std::string& path)
 {
@@ -57,22 +41,12 @@ std::string PathOfFileAddress(std::string address)
 
 }
 
-std::string TrimControls(const std::string& text)
-{
-    size_t first = 0;
-    size_t last = text.size();
-    while (first < last && IsControlOrBlank(text[first]))
-        ++first;
-    while (last > first && IsControlOrBlank(text[last - 1]))
-        --last;
-    return text.substr(first, last - first);
-}
-
 TScriptCommand SplitScriptCommand(const std::string& text)
 {
     TScriptCommand result;
     const size_t comma = text.find(',');
-    const std::string rest = FirstCharacters(comma == std::string::npos ? text : text.substr(comma + 1), MaxScriptCommandLength);
+    const std::string_view afterComma = std::string_view(text).substr(comma == std::string::npos ? 0 : comma + 1);
+    const std::string rest(FirstCharacters(afterComma, MaxScriptCommandLength));
     if (comma != std::string::npos)
         result.Target = TrimControls(text.substr(0, comma));
     const size_t second = rest.find(',');

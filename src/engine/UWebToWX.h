@@ -22,9 +22,6 @@ inline constexpr size_t MaxScriptCommandLength = 1000;
 // commas stay in it). Without a comma the target is empty.
 TScriptCommand SplitScriptCommand(const std::string& text);
 
-// Removes every leading and trailing character whose code is 32 or less.
-std::string TrimControls(const std::string& text);
-
 // The path a "file:" address or a plain absolute path names, its escapes decoded and its
 // "." and ".." resolved; empty for any other address.
 std::string LocalPathOf(const std::string& address);

@@ -78,13 +78,14 @@ TEST_F(MainWindowTest, EveryShowRunsTheWholeShowHandlerAgain)
     EXPECT_TRUE(main.StartSound.Async);
 }
 
-TEST_F(MainWindowTest, CommandLineAddressWinsAndABlankStartPageGoesHome)
+TEST_F(MainWindowTest, CommandLineAddressWinsAndAStartPageOfBlanksAndControlsGoesHome)
 {
     auto& main = Make({"Object=Web", "Startpage=  ", "end"}, {m_server.Url("/second.html")});
     ShowAndWaitFor("/second.html");
     EXPECT_EQ(main.Web().LocationURL(), m_server.Url("/second.html"));
 
-    auto& blank = Make({"Object=Web", "Startpage=  ", "end"});
+    // Every character of code 32 or less counts as blank, not only blanks, tabs and line breaks.
+    auto& blank = Make({"Object=Web", "Startpage= \x0B\x0C\x01\x1F ", "end"});
     blank.Show();
     EXPECT_TRUE(SpinUntil([&] { return blank.Web().LocationURL() == "about:blank"; }, 10000));
 }
