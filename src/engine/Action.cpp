@@ -147,7 +147,7 @@ bool RunWord(TXAction& action, Element& element, const std::array<TWord<Element>
         // A refused word never needs its parameter, so it is not even expanded.
         if (word.Guard == TGuard::Refused && execution.Restricted)
             return true;
-        const std::string p = action.ExpandVariables(action.Parameter);
+        const std::string p = action.ExpandParameter();
         if (!Refuses(word.Guard, element, &p, execution))
             (element.*word.WithP)(p);
         return true;
@@ -161,31 +161,6 @@ bool RunWordOn(TXAction& action, TXWyv* found, const auto& words, const TExecuti
     auto* element = dynamic_cast<Element*>(found);
     return element && RunWord(action, *element, words, execution);
 }
-
-// Executions under way on the user-interface thread, and what the outermost one may still run.
-int g_executionNesting = 0;
-int g_actionBudget = 0;
-
-class TExecutionScope {
-public:
-    TExecutionScope()
-    {
-        if (g_executionNesting++ == 0)
-            g_actionBudget = MaxActionsPerCommand;
-    }
-    ~TExecutionScope() { --g_executionNesting; }
-    TExecutionScope(const TExecutionScope&) = delete;
-    TExecutionScope& operator=(const TExecutionScope&) = delete;
-
-    // Takes one action from the budget; false when it is spent.
-    bool Take()
-    {
-        if (g_actionBudget <= 0)
-            return false;
-        --g_actionBudget;
-        return true;
-    }
-};
 
 bool IsBlankOrControl(unsigned char c)
 {
@@ -240,8 +215,8 @@ void TXAction::Execute(const TExecution& execution)
 {
     // An action is a user's command: whatever fails inside it ends only this command.
     try {
-        TExecutionScope scope;
-        if (scope.Take())
+        TCommandScope scope;
+        if (scope.Budget().TakeAction())
             Dispatch(execution);
     } catch (...) {
     }
@@ -274,8 +249,17 @@ bool TXAction::RunBehaviourCall(const TExecution& execution)
     TXActionList* list = control->Behaviour->FindActionList(Command);
     if (!list)
         return false;
-    list->Run(ExpandVariables(Parameter), execution);
+    list->Run(ExpandParameter(), execution);
     return true;
+}
+
+std::string TXAction::ExpandParameter()
+{
+    TCommandScope scope;
+    std::string p = ExpandVariables(Parameter);
+    if (scope.Budget().Spent())
+        throw ECommandBudgetSpent();
+    return p;
 }
 
 }

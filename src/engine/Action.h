@@ -1,5 +1,6 @@
 #pragma once
 // The one sentence of the command language: a target, a command word and a parameter.
+#include "engine/CommandBudget.h"
 #include "engine/Wyv.h"
 
 #include <string>
@@ -8,10 +9,6 @@ namespace fab {
 
 // Action lists nest at most this deep; a deeper call does nothing.
 inline constexpr int MaxListDepth = 64;
-// One outermost command runs at most this many actions in all, those of its lists and of the
-// hooks that fire before it returns included; the further ones do nothing. Without it a list
-// that calls itself twice would run 2^64 actions within the depth bound.
-inline constexpr int MaxActionsPerCommand = 10000;
 
 // How one execution runs: restricted for a page outside the base folder, and how deep in
 // nested action lists it is.
@@ -25,8 +22,12 @@ public:
     using TXWyv::TXWyv;
     void ApplyKey(const std::string& line, int mode) override;
 
-    // Runs the command; never lets an error out.
+    // Runs the command within the budget of the outermost command under way, or a fresh one
+    // when it is the outermost; never lets an error out.
     void Execute(const TExecution& execution = {});
+    // The parameter expanded for the command that uses it; an expansion that the command's
+    // budget cut short is an error, so that the command does not act on a partial text.
+    std::string ExpandParameter();
 
     std::string Target;
     std::string Command;

@@ -2,11 +2,13 @@
 
 #include "engine/Expansion.h"
 #include "engine/Fabrikor.h"
+#include "engine/TextCuts.h"
 
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 namespace fab {
 
@@ -15,19 +17,28 @@ namespace {
 // The rest of a parameter after a comma is cut to this many characters.
 constexpr size_t FieldRestLimit = 1000;
 
-// Removes the innermost parameter when a run ends, however it ends.
+// Keeps the innermost parameter on the stack, its bytes held from the command's budget,
+// and removes it when a run ends, however it ends.
 class TParamFrame {
 public:
-    TParamFrame(std::vector<std::string>& params, const std::string& parameter) : m_params(params)
+    TParamFrame(std::vector<std::string>& params, std::string parameter, TCommandBudget& budget)
+        : m_params(params)
+        , m_held(budget)
     {
-        m_params.push_back(parameter);
+        m_holds = m_held.Resize(parameter.size());
+        m_params.push_back(std::move(parameter));
     }
     ~TParamFrame() { m_params.pop_back(); }
     TParamFrame(const TParamFrame&) = delete;
     TParamFrame& operator=(const TParamFrame&) = delete;
 
+    // False when the command's budget could not hold the parameter.
+    bool Holds() const { return m_holds; }
+
 private:
     std::vector<std::string>& m_params;
+    THeldBytes m_held;
+    bool m_holds = false;
 };
 
 }
@@ -58,16 +69,19 @@ TXListAction* TXActionList::GetAction(size_t index) const
     return Actions.at(index);
 }
 
-void TXActionList::Run(const std::string& parameter, const TExecution& execution)
+void TXActionList::Run(std::string parameter, const TExecution& execution)
 {
     // A list that calls itself, directly or through others, would otherwise recurse until
     // the stack ran out.
     if (execution.Depth >= MaxListDepth)
         return;
+    TCommandScope scope;
     const TExecution inner{execution.Restricted, execution.Depth + 1};
-    TParamFrame frame(Params, parameter);
+    TParamFrame frame(Params, std::move(parameter), scope.Budget());
+    if (!frame.Holds())
+        return;
     const size_t count = Actions.size();
-    for (size_t i = 0; i < count; ++i)
+    for (size_t i = 0; i < count && !scope.Budget().Spent(); ++i)
         Actions[i]->Execute(inner);
 }
 
@@ -77,16 +91,20 @@ std::string TXActionList::GetParam(int n) const
         throw std::out_of_range("List index out of bounds (" + std::to_string(n) + ")");
     if (Params.empty())
         return {};
+    TCommandScope scope;
     std::string_view rest(Params.back());
+    size_t scanned = 0;
     int field = 0;
     while (!rest.empty()) {
         const size_t comma = rest.find(',');
         const std::string_view text = comma == std::string_view::npos ? rest : rest.substr(0, comma);
+        scanned += text.size() + 1;
         if (field == n)
-            return std::string(text);
-        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1).substr(0, FieldRestLimit);
+            return scope.Budget().Charge(scanned + text.size()) ? std::string(text) : std::string();
+        rest = comma == std::string_view::npos ? std::string_view() : FirstCharacters(rest.substr(comma + 1), FieldRestLimit);
         ++field;
     }
+    scope.Budget().Charge(scanned);
     return {};
 }
 

@@ -21,10 +21,11 @@ public:
 
     // Runs the actions in order with the parameter on top of the stack, each under the
     // restriction of the calling execution and one level deeper; a call deeper than
-    // MaxListDepth does nothing.
-    void Run(const std::string& parameter, const TExecution& execution);
-    // Piece n, from 0, of the innermost parameter split at commas; empty past the last.
-    // A negative n is an error.
+    // MaxListDepth does nothing, and so does the rest of a run whose command has spent its
+    // budget (the parameter is held from it while the run lasts).
+    void Run(std::string parameter, const TExecution& execution);
+    // Piece n, from 0, of the innermost parameter split at commas, each rest after a comma
+    // cut to its first 1000 characters; empty past the last. A negative n is an error.
     std::string GetParam(int n) const;
 
     std::vector<TXListAction*> Actions;

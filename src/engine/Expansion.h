@@ -20,7 +20,9 @@ inline constexpr size_t MaxExpandedSize = size_t{1} << 20;
 using TTokenTest = std::function<std::optional<std::string>(const std::string& name)>;
 
 // The text with its variable tokens replaced: project variables, "state", "currentdir",
-// "<element>.text" and "<element>.url", and whatever the extra test knows.
+// "<element>.text" and "<element>.url", and whatever the extra test knows. Like the bounds
+// above, the budget of the command under way (CommandBudget.h) stops the expansion, which
+// then returns the text as it stands and leaves the budget spent.
 std::string ExpandTokens(const TWXFabrikor& main, const std::string& text,
                          const std::function<std::optional<std::string>(const std::string& name)>& extraTest = {});
 

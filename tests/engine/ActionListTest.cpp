@@ -75,6 +75,13 @@ TEST_F(ActionListTest, ParameterSplitsIntoUntrimmedFields)
 {
     const std::string x1500(1500, 'x');
     const std::string y998(998, 'y');
+    // Two bytes each: the cut counts characters and never splits one.
+    const auto e = [](size_t count) {
+        std::string text;
+        for (size_t i = 0; i < count; ++i)
+            text += "\u00e9";
+        return text;
+    };
     const TFieldCase cases[] = {
         {"one,two,three", 0, "one"},
         {"one,two,three", 2, "three"},
@@ -96,6 +103,12 @@ TEST_F(ActionListTest, ParameterSplitsIntoUntrimmedFields)
         {"a," + y998 + ",b,c", 1, y998},
         {"a," + y998 + ",b,c", 2, "b"},
         {"a," + y998 + ",b,c", 3, ""},
+        {"x," + e(600), 1, e(600)},
+        {"x," + e(1200), 1, e(1000)},
+        {"x," + std::string(999, 'a') + e(1) + "tail", 1, std::string(999, 'a') + e(1)},
+        {"x," + e(999) + ",b", 1, e(999)},
+        {"x," + e(999) + ",b", 2, ""},
+        {"x," + e(998) + ",b", 2, "b"},
     };
     for (const TFieldCase& c : cases) {
         EXPECT_EQ(RunEcho("<_param" + std::to_string(c.Field) + "_>", c.Parameter), Set(c.Expected))
