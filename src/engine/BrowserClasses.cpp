@@ -1,6 +1,6 @@
 #include "engine/BrowserClasses.h"
 
-#include "platform/GObjectPtr.h"
+#include "skinwin/PlacedChildren.h"
 
 #include <gtk/gtk.h>
 
@@ -15,41 +15,24 @@ bool PlacesChildren(GtkWidget* container)
     return GTK_IS_FIXED(container) || GTK_IS_LAYOUT(container);
 }
 
-bool IsLastChild(GtkWidget* container, GtkWidget* child)
-{
-    GList* children = gtk_container_get_children(GTK_CONTAINER(container));
-    GList* last = g_list_last(children);
-    const bool isLast = last && last->data == child;
-    g_list_free(children);
-    return isLast;
-}
-
 // GTK draws the children of a container in the order they were added to it, whatever the
 // stacking of their windows: the control, or the child of a positioning container that holds
-// it, is put back at the end of the list, at the same place, so that it is drawn over its
-// siblings. The focus stays where it was.
+// it, is put back at the end of the container, at the same place, so that it is drawn over
+// its siblings. The focus stays where it was.
 void MoveToEndOfDrawingOrder(GtkWidget* control)
 {
     GtkWidget* child = control;
-    GtkWidget* container = gtk_widget_get_parent(child);
+    GtkWidget* container = PlacedContainer(child);
     while (container && !PlacesChildren(container)) {
         child = container;
-        container = gtk_widget_get_parent(container);
+        container = PlacedContainer(container);
     }
-    if (!container || IsLastChild(container, child))
+    if (!container || IsPlacedLast(child))
         return;
     GtkWidget* toplevel = gtk_widget_get_toplevel(child);
     GtkWidget* focus = GTK_IS_WINDOW(toplevel) ? gtk_window_get_focus(GTK_WINDOW(toplevel)) : nullptr;
     const bool keepFocus = focus && (focus == child || gtk_widget_is_ancestor(focus, child));
-    int x = 0;
-    int y = 0;
-    gtk_container_child_get(GTK_CONTAINER(container), child, "x", &x, "y", &y, nullptr);
-    const GObjectPtr<GtkWidget> keep = GObjectPtr<GtkWidget>::ref(child);
-    gtk_container_remove(GTK_CONTAINER(container), child);
-    if (GTK_IS_FIXED(container))
-        gtk_fixed_put(GTK_FIXED(container), child, x, y);
-    else
-        gtk_layout_put(GTK_LAYOUT(container), child, x, y);
+    MovePlacedToEnd(child);
     if (keepFocus)
         gtk_widget_grab_focus(focus);
 }

@@ -4,6 +4,7 @@
 #include "engine/Fabrikor.h"
 #include "engine/MainWindow.h"
 #include "platform/CallbackGuard.h"
+#include "skinwin/PlacedChildren.h"
 
 #include <algorithm>
 #include <array>
@@ -185,18 +186,14 @@ void TControlBox::SetParent(GtkWidget* container)
 {
     GtkWidget* host = container;
     while (host && !HoldsPlacedChildren(host))
-        host = gtk_widget_get_parent(host);
+        host = PlacedContainer(host);
     if (!host)
         return;
     Anchoring.Watch(nullptr);
-    if (GtkWidget* parent = gtk_widget_get_parent(m_box.get()))
-        gtk_container_remove(GTK_CONTAINER(parent), m_box.get());
+    RemovePlaced(m_box.get());
     m_host = GObjectPtr<GtkWidget>::ref(host);
     m_over = GObjectPtr<GtkWidget>::ref(container == host ? nullptr : container);
-    if (GTK_IS_FIXED(host))
-        gtk_fixed_put(GTK_FIXED(host), m_box.get(), 0, 0);
-    else
-        gtk_layout_put(GTK_LAYOUT(host), m_box.get(), 0, 0);
+    PutPlaced(host, m_box.get(), 0, 0);
     SetBounds(m_bounds);
     Anchoring.Watch(SizedParent());
 }
@@ -210,7 +207,7 @@ void TControlBox::SetBounds(const TBounds& bounds)
     gtk_widget_set_size_request(m_box.get(), width, height);
     gtk_widget_set_size_request(m_content, width, height);
     GtkWidget* host = m_host.get();
-    if (!host || gtk_widget_get_parent(m_box.get()) != host)
+    if (!host || PlacedContainer(m_box.get()) != host)
         return;
     int x = bounds.Left;
     int y = bounds.Top;
@@ -225,10 +222,7 @@ void TControlBox::SetBounds(const TBounds& bounds)
     }
     x = std::clamp(x, -MaxCoordinate, MaxCoordinate);
     y = std::clamp(y, -MaxCoordinate, MaxCoordinate);
-    if (GTK_IS_FIXED(host))
-        gtk_fixed_move(GTK_FIXED(host), m_box.get(), x, y);
-    else
-        gtk_layout_move(GTK_LAYOUT(host), m_box.get(), x, y);
+    MovePlaced(m_box.get(), x, y);
 }
 
 void TControlBox::Placed()

@@ -10,6 +10,7 @@
 #include "platform/ProcessFolders.h"
 #include "platform/WebBrowser.h"
 #include "platform/WebKitBrowser.h"
+#include "skinwin/PlacedChildren.h"
 
 #include <gtk/gtk.h>
 
@@ -126,7 +127,7 @@ TXToolWeb::~TXToolWeb()
         Browser->OnExternalCall = nullptr;
         // The browser owns its widget and frees it itself, so it leaves its parent first.
         if (m_container)
-            gtk_container_remove(GTK_CONTAINER(m_container), Browser->Widget());
+            RemovePlaced(Browser->Widget());
     });
     Browser = nullptr;
     m_browser.reset();
@@ -208,9 +209,9 @@ void TXToolWeb::ApplyParent(const std::string& name)
         return;
     GtkWidget* widget = Browser->Widget();
     if (m_container)
-        gtk_container_remove(GTK_CONTAINER(m_container), widget);
+        RemovePlaced(widget);
     m_container = container;
-    gtk_fixed_put(GTK_FIXED(container), widget, m_bounds.Left, m_bounds.Top);
+    PutPlaced(container, widget, m_bounds.Left, m_bounds.Top);
     m_anchoring.Watch(SizedAncestor(container));
 }
 
@@ -279,8 +280,8 @@ void TXToolWeb::SetBrowserBounds(const TBounds& bounds)
     // X11 coordinates are 16-bit: larger design values would only make GTK fail.
     GtkWidget* widget = Browser->Widget();
     if (m_container)
-        gtk_fixed_move(GTK_FIXED(m_container), widget, std::clamp(bounds.Left, -MaxCoordinate, MaxCoordinate),
-                       std::clamp(bounds.Top, -MaxCoordinate, MaxCoordinate));
+        MovePlaced(widget, std::clamp(bounds.Left, -MaxCoordinate, MaxCoordinate),
+                   std::clamp(bounds.Top, -MaxCoordinate, MaxCoordinate));
     gtk_widget_set_size_request(widget, std::clamp(bounds.Width, 0, MaxCoordinate),
                                 std::clamp(bounds.Height, 0, MaxCoordinate));
 }

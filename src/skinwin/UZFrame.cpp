@@ -3,6 +3,7 @@
 #include "platform/CallbackGuard.h"
 #include "skinwin/NativeInput.h"
 #include "skinwin/NativeShape.h"
+#include "skinwin/PlacedChildren.h"
 
 namespace fab {
 
@@ -40,12 +41,15 @@ void TZFrame::SetParent(GtkWidget* container)
         gtk_container_remove(GTK_CONTAINER(old), w);
     if (!container)
         return;
-    if (GTK_IS_FIXED(container))
-        gtk_fixed_put(GTK_FIXED(container), w, Left(), Top());
-    else if (GTK_IS_LAYOUT(container))
-        gtk_layout_put(GTK_LAYOUT(container), w, Left(), Top());
+    if (GTK_IS_FIXED(container) || GTK_IS_LAYOUT(container))
+        PutPlaced(container, w, Left(), Top());
     else
         gtk_container_add(GTK_CONTAINER(container), w);
+}
+
+GtkWidget* TZFrame::Parent() const
+{
+    return PlacedContainer(m_area.get());
 }
 
 void TZFrame::Show()
@@ -84,11 +88,7 @@ void TZFrame::NativeSetBounds(int32_t left, int32_t top, int32_t width, int32_t 
 {
     GtkWidget* w = m_area.get();
     gtk_widget_set_size_request(w, width, height);
-    GtkWidget* parent = gtk_widget_get_parent(w);
-    if (parent && GTK_IS_FIXED(parent))
-        gtk_fixed_move(GTK_FIXED(parent), w, left, top);
-    else if (parent && GTK_IS_LAYOUT(parent))
-        gtk_layout_move(GTK_LAYOUT(parent), w, left, top);
+    MovePlaced(w, left, top);
 }
 
 void TZFrame::NativeSetCursor(const std::string& name)

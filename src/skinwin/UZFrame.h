@@ -17,7 +17,8 @@ public:
     // Puts the frame on a container (a form's Client(), or any GtkFixed or GtkLayout) at its
     // left and top.
     void SetParent(GtkWidget* container);
-    GtkWidget* Parent() const { return gtk_widget_get_parent(m_area.get()); }
+    // The container the frame was put on.
+    GtkWidget* Parent() const;
 
     void Show();
     void Hide();

@@ -6,6 +6,7 @@
 #include "engine/Action.h"
 #include "engine/Edit.h"
 #include "engine/Elements.h"
+#include "skinwin/PlacedChildren.h"
 #include "support/XPointer.h"
 
 #include <gtest/gtest.h>
@@ -59,7 +60,7 @@ TEST_F(ToolWebViewTest, OpensItsStartPageOnTheMainWindowAndRunsItsCommands)
               "Left=20", "Top=30", "Width=120", "Height=90", "end", "endState"});
     TXToolWeb& side = View("Side");
     ASSERT_NE(side.Browser, nullptr);
-    EXPECT_EQ(gtk_widget_get_parent(side.Browser->Widget()), m_main->ClientArea());
+    EXPECT_EQ(PlacedContainer(side.Browser->Widget()), m_main->ClientArea());
     ASSERT_TRUE(WaitForAddress(*side.Browser, "/side.html"));
     EXPECT_FALSE(side.FirstNavigation) << "the first navigation's own decision clears it";
     EXPECT_EQ(side.UrlValue(), m_server.Url("/side.html"));
@@ -153,7 +154,7 @@ TEST_F(ToolWebViewTest, AViewOnAPanelStandsAtItsDesignBounds)
               "endState"});
     TXToolWeb& side = View("Side");
     auto& panel = dynamic_cast<TXPanel&>(*m_main->FindObject("Tools"));
-    EXPECT_EQ(gtk_widget_get_parent(side.Browser->Widget()), panel.ParentControl());
+    EXPECT_EQ(PlacedContainer(side.Browser->Widget()), panel.ParentControl());
     ASSERT_TRUE(WaitForAddress(*side.Browser, "/side.html"));
     m_main->SetState("Place");
     ASSERT_TRUE(SpinUntil(

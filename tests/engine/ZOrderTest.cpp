@@ -8,6 +8,7 @@
 #include "support/XPointer.h"
 #include "engine/BrowserClasses.h"
 #include "engine/Elements.h"
+#include "skinwin/PlacedChildren.h"
 #include "skinwin/UWyvFrame.h"
 
 #include <gtest/gtest.h>
@@ -137,10 +138,7 @@ protected:
 
     static bool IsLastChild(GtkWidget* container, GtkWidget* child)
     {
-        GList* children = gtk_container_get_children(GTK_CONTAINER(container));
-        const bool last = children && g_list_last(children)->data == child;
-        g_list_free(children);
-        return last;
+        return PlacedContainer(child) == container && IsPlacedLast(child);
     }
 };
 

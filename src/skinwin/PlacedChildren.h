@@ -1,0 +1,37 @@
+#pragma once
+// Children placed at positions in a container that places them (a GtkFixed or a GtkLayout).
+//
+// GTK keeps a container's children in one list and styles siblings one after the other, so
+// that adding, moving and showing a child costs time in proportion to its siblings: a window
+// of many thousand controls would take time in proportion to their square. The children are
+// therefore held in groups of a bounded size: each group is a windowless GtkFixed at the
+// container's origin, so a child's position in its group is its position in the container,
+// and the groups stand in the order they were made. What is drawn over what, and which
+// window takes a click, stay as they were, since windowless groups change neither the order
+// in which children are drawn nor the windows they stand in.
+#include <gtk/gtk.h>
+
+#include <cstddef>
+
+namespace fab {
+
+// The most children one group holds.
+inline constexpr size_t PlacedGroupSize = 256;
+
+// Puts the child into the container at that position, after every child put there before.
+void PutPlaced(GtkWidget* container, GtkWidget* child, int x, int y);
+// Moves a child to a position in the container it was put into; nothing for a child
+// without a parent.
+void MovePlaced(GtkWidget* child, int x, int y);
+// Takes the child out of the container it was put into; nothing for a child without one.
+void RemovePlaced(GtkWidget* child);
+// The container the child was put into (its group's container, or its parent when it was
+// put there otherwise); null without a parent.
+GtkWidget* PlacedContainer(GtkWidget* child);
+// Whether the child is drawn after everything else its container holds.
+bool IsPlacedLast(GtkWidget* child);
+// Puts the child back into its container at the same position, after everything else the
+// container holds, so that it is drawn over its siblings.
+void MovePlacedToEnd(GtkWidget* child);
+
+}
