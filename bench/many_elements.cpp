@@ -1,0 +1,319 @@
+// Reading, placing and showing a description of many elements of one kind: 10,000 against
+// 40,000 of each kind that has a control, measured side by side in one run. The time runs
+// from the start of the main window's construction (reading the description, making every
+// element) through the show handler (the normal state places every element) until the shown
+// window has been drawn and nothing is pending; the ratio of the two counts shows how the
+// cost grows with the elements (4.00 is linear). Run on a display:
+//   scripts/with-xvfb build/bench/bench_many_elements [--kind <kind>] [--counts <n,n,...>] [--rounds <r>]
+//
+// The web views are recording doubles: a real view is a web process of its own, which
+// forty thousand of would not fit in memory; what grows with their number here is the
+// engine's side (the elements, their widgets on the window, their placing).
+#include "engine/Elements.h"
+#include "engine/MainWindow.h"
+#include "platform/ProcessFolders.h"
+#include "support/FakeWebBrowser.h"
+#include "support/ScratchDir.h"
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int TimeoutSeconds = 600;
+
+struct TKind {
+    std::string Name;
+    std::string Block;
+    // The keys of one element's block after its name, for element i.
+    std::function<std::vector<std::string>(int)> Keys;
+};
+
+std::string Number(int i)
+{
+    return std::to_string(i);
+}
+
+const std::vector<TKind>& Kinds()
+{
+    static const std::vector<TKind> kinds{
+        {"label", "Label",
+         [](int i) {
+             return std::vector<std::string>{"Parent=Main Dialog", "Width=40", "Style=Custom Text", "Text=L" + Number(i)};
+         }},
+        {"button", "Button",
+         [](int) {
+             return std::vector<std::string>{"Parent=Main Dialog", "Mask=Graphics\\button.bmp", "Object=Action",
+                                             "Target=Main Web", "Command=Refresh", "end"};
+         }},
+        {"edit", "Edit",
+         [](int) {
+             return std::vector<std::string>{"Parent=Main Dialog", "Width=60", "Height=16", "Style=Simple"};
+         }},
+        {"address bar", "Edit",
+         [](int) {
+             return std::vector<std::string>{"Parent=Main Dialog", "Width=60", "Height=16",
+                                             "Style=Addressbar Main Web"};
+         }},
+        {"panel", "Panel",
+         [](int) {
+             return std::vector<std::string>{"Bitmap=Graphics\\panel.bmp", "Style=Free"};
+         }},
+        {"web view", "Toolweb",
+         [](int) {
+             return std::vector<std::string>{"Parent=Main Dialog", "Width=50", "Height=40"};
+         }},
+    };
+    return kinds;
+}
+
+void PutLE(std::string& out, uint32_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+std::string SolidBmp(int width, int height, uint32_t rgb)
+{
+    const int stride = (width * 3 + 3) & ~3;
+    std::string out = "BM";
+    PutLE(out, 54 + static_cast<uint32_t>(stride * height), 4);
+    PutLE(out, 0, 4);
+    PutLE(out, 54, 4);
+    PutLE(out, 40, 4);
+    PutLE(out, static_cast<uint32_t>(width), 4);
+    PutLE(out, static_cast<uint32_t>(height), 4);
+    PutLE(out, 1, 2);
+    PutLE(out, 24, 2);
+    for (int i = 0; i < 6; ++i)
+        PutLE(out, 0, 4);
+    std::string row;
+    for (int x = 0; x < width; ++x)
+        PutLE(row, rgb, 3);
+    row.resize(static_cast<size_t>(stride), '\0');
+    for (int y = 0; y < height; ++y)
+        out += row;
+    return out;
+}
+
+// The description: a main dialog, the main web view, n elements of the kind, and the normal
+// state, which places every element and gives each a stacking value.
+std::string Description(const TKind& kind, int n)
+{
+    std::string text = "Wyvrax=V3.0\r\nDesigner=Bench\r\n";
+    auto line = [&](const std::string& l) { text += l + "\r\n"; };
+    for (const char* l : {"Object=MainDialog", "Width=720", "Height=540", "Bitmap=Graphics\\skin.bmp", "ILeft=100",
+                          "ITop=100", "IRight=620", "IBottom=440", "Position=Upper Left", "NormalState=Normal", "end",
+                          "Object=Web", "Left=12", "Top=40", "Width=696", "Height=488", "Startpage=about:blank", "end"})
+        line(l);
+    for (int i = 0; i < n; ++i) {
+        line("Object=" + kind.Block);
+        line("Name=E" + Number(i));
+        line("Left=" + Number(i % 300));
+        line("Top=" + Number(i % 200));
+        for (const std::string& key : kind.Keys(i))
+            line(key);
+        line("end");
+    }
+    line("Object=State");
+    line("Name=Normal");
+    line("Object=MainDialog");
+    line("Bitmap=Graphics\\skin.bmp");
+    line("end");
+    for (int i = 0; i < n; ++i) {
+        line("Object=" + kind.Block);
+        line("Name=E" + Number(i));
+        line("Left=" + Number(i % 300 + 1));
+        line("Top=" + Number(i % 200 + 1));
+        line("ZOrder=" + Number(i % 7));
+        line("end");
+    }
+    line("endState");
+    return text;
+}
+
+// Makes every secondary web view with a recording double for its browser.
+class TBenchFactory : public fab::TElementFactory {
+public:
+    std::unique_ptr<fab::TXToolWeb> MakeToolWeb(fab::TWXFabrikor& owner) override
+    {
+        return std::make_unique<fab::TXToolWeb>(owner, std::make_unique<fab::test::FakeWebBrowser>());
+    }
+};
+
+double CpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+struct TSample {
+    double Wall = 0;
+    double Cpu = 0;
+    double Teardown = 0;
+    // The parts: reading (the constructor), the show call (the show handler and mapping),
+    // the main loop until drawn and idle.
+    double Read = 0;
+    double Show = 0;
+};
+
+gboolean on_window_draw(GtkWidget*, cairo_t*, gpointer drawn)
+{
+    *static_cast<bool*>(drawn) = true;
+    return FALSE;
+}
+
+bool Drain(const Clock::time_point& deadline)
+{
+    while (g_main_context_pending(nullptr)) {
+        g_main_context_iteration(nullptr, FALSE);
+        if (Clock::now() > deadline)
+            return false;
+    }
+    return true;
+}
+
+// One start of a main window on the project; nothing when it did not finish in time.
+std::optional<TSample> Measure(const fab::test::ScratchDir& project)
+{
+    fab::BaseDir = project.path().string() + "/";
+    bool drawn = false;
+    const auto deadline = Clock::now() + std::chrono::seconds(TimeoutSeconds);
+    const double cpuStart = CpuSeconds();
+    const auto start = Clock::now();
+    fab::TMainWindowOptions options;
+    options.ExecutableName = "/opt/Many Elements";
+    options.Factory = std::make_unique<TBenchFactory>();
+    options.MakeBrowser = [](const fab::TSettingsStore*) { return std::make_unique<fab::test::FakeWebBrowser>(); };
+    auto main = std::make_unique<fab::TWXMainWindow>(std::move(options));
+    const auto read = Clock::now();
+    g_signal_connect_after(main->WindowWidget, "draw", G_CALLBACK(on_window_draw), &drawn);
+    main->Show();
+    const auto shown = Clock::now();
+    while (!drawn && Clock::now() < deadline)
+        g_main_context_iteration(nullptr, TRUE);
+    bool finished = drawn && Drain(deadline);
+    gdk_display_sync(gdk_display_get_default());
+    finished = finished && Drain(deadline);
+    TSample sample;
+    sample.Wall = std::chrono::duration<double>(Clock::now() - start).count();
+    sample.Cpu = CpuSeconds() - cpuStart;
+    sample.Read = std::chrono::duration<double>(read - start).count();
+    sample.Show = std::chrono::duration<double>(shown - read).count();
+    g_signal_handlers_disconnect_by_data(main->WindowWidget, &drawn);
+    const auto teardown = Clock::now();
+    main.reset();
+    Drain(Clock::now() + std::chrono::seconds(TimeoutSeconds));
+    sample.Teardown = std::chrono::duration<double>(Clock::now() - teardown).count();
+    if (!finished)
+        return std::nullopt;
+    return sample;
+}
+
+std::unique_ptr<fab::test::ScratchDir> Project(const TKind& kind, int n)
+{
+    auto dir = std::make_unique<fab::test::ScratchDir>();
+    dir->write("Config.WYV", Description(kind, n));
+    dir->write("Graphics/skin.bmp", SolidBmp(720, 540, 0x304878));
+    dir->write("Graphics/button.bmp", SolidBmp(16, 12, 0xC83020));
+    dir->write("Graphics/panel.bmp", SolidBmp(40, 30, 0x20A040));
+    return dir;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+std::vector<int> ParseCounts(const std::string& text)
+{
+    std::vector<int> counts;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t comma = text.find(',', start);
+        counts.push_back(std::atoi(text.substr(start, comma - start).c_str()));
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    return counts;
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    if (!gtk_init_check(&argc, &argv)) {
+        std::fprintf(stderr, "bench_many_elements needs a display (run it through scripts/with-xvfb)\n");
+        return 1;
+    }
+    std::string only;
+    std::vector<int> counts{10000, 40000};
+    int rounds = 3;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string option = argv[i];
+        if (option == "--kind")
+            only = argv[i + 1];
+        else if (option == "--counts")
+            counts = ParseCounts(argv[i + 1]);
+        else if (option == "--rounds")
+            rounds = std::max(1, std::atoi(argv[i + 1]));
+    }
+    std::printf("reading, placing and showing n elements of one kind (median of %d; cpu is this process only)\n",
+                rounds);
+    bool failed = false;
+    for (const TKind& kind : Kinds()) {
+        if (!only.empty() && kind.Name != only)
+            continue;
+        std::map<int, std::unique_ptr<fab::test::ScratchDir>> projects;
+        for (int n : counts)
+            projects[n] = Project(kind, n);
+        std::map<int, std::vector<double>> wall, cpu, teardown, reading, showing;
+        // Alternating, so that a slow phase of the machine touches every count alike.
+        for (int round = 0; round < rounds && !failed; ++round) {
+            for (int n : counts) {
+                const auto sample = Measure(*projects[n]);
+                if (!sample) {
+                    std::fprintf(stderr, "%s x %d: not shown within %d s\n", kind.Name.c_str(), n, TimeoutSeconds);
+                    failed = true;
+                    break;
+                }
+                wall[n].push_back(sample->Wall);
+                cpu[n].push_back(sample->Cpu);
+                teardown[n].push_back(sample->Teardown);
+                reading[n].push_back(sample->Read);
+                showing[n].push_back(sample->Show);
+            }
+        }
+        if (failed)
+            break;
+        for (int n : counts)
+            std::printf("  %-12s %6d: %8.3f s (cpu %8.3f s; reading %7.3f s, show handler %7.3f s; freeing %7.3f s)\n",
+                        kind.Name.c_str(), n, Median(wall[n]), Median(cpu[n]), Median(reading[n]), Median(showing[n]),
+                        Median(teardown[n]));
+        if (counts.size() >= 2) {
+            const int small = counts.front();
+            const int large = counts.back();
+            std::printf("  %-12s %d / %d: %.2f (cpu %.2f; %.2f is linear)\n", kind.Name.c_str(), large, small,
+                        Median(wall[large]) / Median(wall[small]), Median(cpu[large]) / Median(cpu[small]),
+                        static_cast<double>(large) / small);
+        }
+        std::fflush(stdout);
+    }
+    fab::BaseDir.clear();
+    return failed ? 1 : 0;
+}
