@@ -164,6 +164,10 @@ void TXEdit::MakeTextField(bool remembered)
         g_signal_connect(entry, "key-press-event", G_CALLBACK(on_entry_key_press_event), this);
     }
     AdoptControl(entry);
+    // A field without a frame is drawn flat, and the theme leaves a flat entry's background
+    // out until it has the focus: the skin would show through it. It paints the window
+    // colour, as every new text field does, until a "Color" line says otherwise.
+    SetColor(clWindow);
 }
 
 void TXEdit::MakeAddressBar()

@@ -9,7 +9,9 @@
 #include "engine/Elements.h"
 #include "platform/SettingsStore.h"
 #include "support/FakeWebBrowser.h"
+#include "support/XPixel.h"
 
+#include <gdk/gdkx.h>
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -309,6 +311,24 @@ TEST_F(EditTest, KeysWithoutAControlAndMalformedNumbers)
     EXPECT_EQ(bar.Control()->Bounds(), (TBounds{INT_MIN, INT_MIN, INT_MAX, INT_MAX})) << "a flat frame saturates";
     for (const char* key : {"Top", "Left", "Width", "Height", "Color", "Fontcolor", "Fontheight", "ZOrder"})
         EXPECT_THROW(Edit("Early").ApplyKey(std::string(key) + "=1x", ModeState), std::exception) << key;
+}
+TEST_F(EditTest, EveryKindIsDrawnAsSoonAsTheWindowIsShown)
+{
+    // Fields of the window colour on the blue skin; nothing has been clicked or typed.
+    MakeWith({"Object=Edit", "Name=Plain", "Style=Simple", "Parent=Main Dialog", "end",
+              "Object=Edit", "Name=Kept", "Style=Registry Buffered", "Parent=Main Dialog", "end",
+              "Object=Edit", "Name=Bar", "Style=Addressbar Main Web", "ThreeD=1", "Parent=Main Dialog",
+              "end"},
+             {"Object=Edit", "Name=Plain", "Left=10", "Top=10", "Width=60", "Height=20", "end", "Object=Edit",
+              "Name=Kept", "Left=10", "Top=40", "Width=60", "Height=20", "end", "Object=Edit", "Name=Bar",
+              "Left=10", "Top=70", "Width=60", "Height=24", "end"});
+    ShowFakeWindow();
+    Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    for (const auto& [name, y] : {std::pair{"Plain", 20}, std::pair{"Kept", 50}, std::pair{"Bar", 82}}) {
+        const int x = m_main->Left() + 40;
+        EXPECT_TRUE(SpinUntil([&] { return ScreenPixel(display, x, m_main->Top() + y) == 0xFFFFFF; }, 2000))
+            << name << " shows " << std::hex << ScreenPixel(display, x, m_main->Top() + y);
+    }
 }
 
 }
