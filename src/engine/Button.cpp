@@ -211,9 +211,7 @@ std::pair<int, int> TXButton::Growth() const
 {
     if (!OnMainWindow())
         return {0, 0};
-    TWXMainWindow& window = *MainWindowOf(GetMainForm());
-    const TBitmap32& skin = window.Form().Graphic->GetBitmap();
-    return {window.Width() - skin.Width(), window.Height() - skin.Height()};
+    return MainWindowOf(GetMainForm())->Growth();
 }
 
 std::optional<std::pair<int, int>> TXButton::ParentSize() const

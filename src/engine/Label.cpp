@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 namespace fab {
@@ -151,9 +152,7 @@ TLayoutInput LayoutInputFor(TWXFabrikor& main, int left, int top, int width, con
         input.DesignWidth = main.MainDialog->Width;
     input.WindowWidth = input.DesignWidth;
     if (TWXMainWindow* window = MainWindowOf(main)) {
-        const TBitmap32& skin = window->Form().Graphic->GetBitmap();
-        input.Dx = window->Width() - skin.Width();
-        input.Dy = window->Height() - skin.Height();
+        std::tie(input.Dx, input.Dy) = window->Growth();
         input.WindowWidth = window->Width();
     }
     return input;

@@ -100,14 +100,7 @@ void TXMainWeb::Relayout()
     TWXMainWindow* window = Window();
     if (!window)
         return;
-    int dx = 0;
-    int dy = 0;
-    const std::string& bitmap = GetMainForm().MainDialog->Bitmap;
-    if (!bitmap.empty()) {
-        const auto [imageWidth, imageHeight] = window->SkinImageSize(bitmap);
-        dx = window->Width() - imageWidth;
-        dy = window->Height() - imageHeight;
-    }
+    const auto [dx, dy] = window->Growth();
     window->SetWebPanelBounds(Left, Top, Width + dx, Height + dy);
 }
 

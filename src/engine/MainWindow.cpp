@@ -561,6 +561,18 @@ std::pair<int, int> TWXMainWindow::SkinImageSize(const std::string& fileName) co
     return {image->Width(), image->Height()};
 }
 
+std::pair<int, int> TWXMainWindow::Growth() const
+{
+    // The cached image of the named bitmap, not the window's skin image, which has no file
+    // until a state's MainDialog block has run: the elements of a state are then placed
+    // alike whatever the order of its blocks.
+    const std::string& bitmap = MainDialog->Bitmap;
+    if (bitmap.empty())
+        return {0, 0};
+    const auto [width, height] = SkinImageSize(bitmap);
+    return {Width() - width, Height() - height};
+}
+
 std::optional<std::string> TWXMainWindow::RunOpenDialog()
 {
     return m_options.OpenDialog ? m_options.OpenDialog(Window()) : RunOpenFileDialog(Window());

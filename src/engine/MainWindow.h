@@ -122,6 +122,9 @@ public:
     void SetFavoritesWidths(int list, int splitter);
     // The size of a skin image as the image cache gives it (its fallback for a missing file).
     std::pair<int, int> SkinImageSize(const std::string& fileName) const;
+    // The growth of the window: its size minus that of the main dialog's skin bitmap; none
+    // while no bitmap is named.
+    std::pair<int, int> Growth() const;
 
     // Brings the controls of the stacking order to the front, lowest z value first.
 

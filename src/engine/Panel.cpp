@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <tuple>
 
 namespace fab {
 
@@ -210,9 +211,7 @@ TPanelPlacementInput TXPanel::PlacementBase() const
     if (TWXMainWindow* window = MainWindowOf(GetMainForm())) {
         in.MainLeft = window->Left();
         in.MainTop = window->Top();
-        const TBitmap32& skin = window->Form().Graphic->GetBitmap();
-        in.Dx = window->Width() - skin.Width();
-        in.Dy = window->Height() - skin.Height();
+        std::tie(in.Dx, in.Dy) = window->Growth();
     }
     return in;
 }

@@ -93,6 +93,25 @@ void ApplyKindSteps(std::string_view kind, TXWyv& element)
     }
 }
 
+// Places an element of that kind again by its design values, as its block's steps did.
+void PlaceAgain(std::string_view kind, TXWyv& element)
+{
+    if (kind == "Web") {
+        if (auto* web = dynamic_cast<TXMainWeb*>(&element))
+            web->Relayout();
+    } else if (kind == "Panel") {
+        auto* panel = dynamic_cast<TXPanel*>(&element);
+        if (panel && (panel->Style == "Menu" || panel->Style == "Relative"))
+            panel->Relayout();
+    } else if (auto* control = dynamic_cast<TXControl*>(&element)) {
+        if (kind == "Button" || kind == "Toolweb" || kind == "Label" || kind == "Edit")
+            control->Relayout();
+    }
+}
+
+// The elements a replay has placed so far, with the kind of the block that placed them.
+using TPlaced = std::vector<std::pair<std::string_view, TXWyv*>>;
+
 const std::string& StoredLine(const TLines& lines, size_t index)
 {
     if (index >= lines.size())
@@ -102,7 +121,7 @@ const std::string& StoredLine(const TLines& lines, size_t index)
 
 // Replays the block that opens at line i, by the kind its opening line names; i ends on the
 // block's closing line, or stays where it was for a block that names no element.
-void ReplayBlock(TWXFabrikor& main, const TLines& lines, size_t& i)
+void ReplayBlock(TWXFabrikor& main, const TLines& lines, size_t& i, TPlaced& placed)
 {
     static constexpr std::array<std::string_view, 7> Kinds{"MainDialog", "Web",   "Panel", "Toolweb",
                                                            "Button",     "Label", "Edit"};
@@ -112,14 +131,23 @@ void ReplayBlock(TWXFabrikor& main, const TLines& lines, size_t& i)
         if (ValueOf(StoredLine(lines, i)) != kind)
             continue;
         if (kind == "MainDialog") {
+            const std::string before = main.MainDialog->Bitmap;
             main.MainDialog->ReadBlock(lines, i, ModeState);
             ApplyMainDialogSkin(main);
+            // The growth is measured against this bitmap: what the state placed before its
+            // MainDialog block is placed again, so that the order of its blocks does not matter.
+            if (main.MainDialog->Bitmap != before) {
+                for (const auto& [placedKind, element] : placed)
+                    PlaceAgain(placedKind, *element);
+            }
         } else if (kind == "Web") {
             main.MainWeb->ReadBlock(lines, i, ModeState);
             main.MainWeb->Relayout();
+            placed.emplace_back(kind, main.MainWeb);
         } else if (TXWyv* element = main.Elements.Find(ValueOf(StoredLine(lines, i + 1)))) {
             element->ReadBlock(lines, i, ModeState);
             ApplyKindSteps(kind, *element);
+            placed.emplace_back(kind, element);
         }
     }
 }
@@ -218,9 +246,10 @@ void TWXFabrikor::ApplyState(TXState& state)
 {
     ZOrderer.Clear();
     const TLines& lines = state.Lines;
+    TPlaced placed;
     for (size_t i = 0; i < lines.size(); ++i) {
         if (NameOf(lines[i]) == "Object")
-            ReplayBlock(*this, lines, i);
+            ReplayBlock(*this, lines, i, placed);
     }
     ZOrderer.Apply();
 }

@@ -291,13 +291,13 @@ void TXToolWeb::Relayout()
     TBounds bounds{DesignLeft, DesignTop, DesignWidth, DesignHeight};
     if (OnMainWindow()) {
         const TWXMainWindow& window = *MainWindowOf(GetMainForm());
-        const TBitmap32& skin = window.Form().Graphic->GetBitmap();
+        const auto [dx, dy] = window.Growth();
         TToolWebLayoutInput in;
         in.Design = bounds;
         in.Width = window.Width();
         in.Height = window.Height();
-        in.SkinWidth = skin.Width();
-        in.SkinHeight = skin.Height();
+        in.SkinWidth = window.Width() - dx;
+        in.SkinHeight = window.Height() - dy;
         in.DesignWidth = GetMainForm().MainDialog->Width;
         in.DesignHeight = GetMainForm().MainDialog->Height;
         bounds = ToolWebLayout(in, Anchors());

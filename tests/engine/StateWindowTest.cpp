@@ -4,12 +4,15 @@
 #include "SkinFixtureFiles.h"
 
 #include "engine/Button.h"
+#include "engine/Label.h"
 #include "engine/Elements.h"
 #include "skinwin/KUtilities.h"
 
 #include <gdk/gdkx.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+#include <algorithm>
 
 namespace fab::test {
 namespace {
@@ -102,6 +105,26 @@ TEST_F(StateWindowTest, BetweenStatesTheAnchorsKeepTheButtonsInPlaceAsTheWindowR
     m_main->SetState("Normal");
     EXPECT_EQ(SettledPlace(0), (std::pair{150, 90})) << "the layout grows with the window again";
     EXPECT_EQ(Place(2), (std::pair{150, 90}));
+}
+
+TEST_F(StateWindowTest, ElementsBeforeTheMainDialogBlockArePlacedWithTheGrowthOfItsSkin)
+{
+    // The state names its elements before its skin, which is wider than the normal one.
+    auto lines = Description();
+    const auto state = std::find(lines.begin(), lines.end(), "Object=State");
+    lines.insert(state, {"Object=Label", "Name=L", "Parent=Main Dialog", "Height=10", "end"});
+    lines.insert(lines.end(), {"Object=State", "Name=Wide", "Object=Button", "Name=B0", "Left=10", "Top=20",
+                               "Alignment=righttop", "end", "Object=Label", "Name=L", "Left=30", "Top=40",
+                               "Width=20", "Alignment=righttop", "end", "Object=MainDialog",
+                               "Bitmap=Graphics\\sw-wide.bmp", "end", "endState"});
+    auto& main = Make(lines);
+    ShowAndWaitFor("/start.html");
+    main.SetSize(450, 150);
+    main.SetState("Wide");
+    // The wide skin is 400 wide: a growth of 50.
+    EXPECT_EQ(SettledPlace(0), (std::pair{60, 20}));
+    auto& label = dynamic_cast<TXLabel&>(*main.FindObject("L"));
+    EXPECT_EQ(label.Control->Bounds().Left, 80);
 }
 
 TEST_F(StateWindowTest, AButtonPlacedBeforeASizedRequestResizesTheWindowFollowsItsAnchors)
