@@ -1,6 +1,5 @@
 #pragma once
 // A plain 32-bit image: non-premultiplied 0xAARRGGBB pixels, rows top-down.
-// The skin bitmap class can hand its pixels to it and take them back unchanged.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
