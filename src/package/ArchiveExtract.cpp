@@ -1,5 +1,6 @@
 // Extraction: every entry is written below the destination folder through descriptors opened
 // without following symbolic links, so that no name, stored path or link leads outside it.
+#include "package/BulkData.h"
 #include "package/FileHandle.h"
 #include "package/InflateStream.h"
 #include "package/ZLIBArchive.h"
@@ -8,17 +9,15 @@
 #include <cstring>
 #include <fcntl.h>
 #include <glib.h>
-#include <optional>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 namespace fab {
 
 namespace {
 
 constexpr std::size_t kDataBlock = 4096;
-constexpr std::size_t kCrcBlock = 10240;
 
 EArchiveError Corrupt(std::int32_t index)
 {
@@ -69,15 +68,15 @@ std::uint32_t FileCrc(int dir, const std::string& name)
     UniqueFd in(::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!in)
         throw EArchiveError("the written file cannot be read back");
-    uLong crc = crc32(0L, Z_NULL, 0);
-    char block[kCrcBlock];
+    std::uint32_t crc = 0;
+    const auto block = std::make_unique_for_overwrite<char[]>(kBulkChunk);
     for (std::uint64_t offset = 0;;) {
-        const std::int64_t got = ReadAt(in.get(), offset, block, sizeof block);
+        const std::int64_t got = ReadAt(in.get(), offset, block.get(), kBulkChunk);
         if (got < 0)
             throw EArchiveError("the written file cannot be read back");
         if (got == 0)
-            return static_cast<std::uint32_t>(crc);
-        crc = crc32(crc, reinterpret_cast<const Bytef*>(block), static_cast<uInt>(got));
+            return crc;
+        crc = UpdateCrc32(crc, block.get(), static_cast<std::size_t>(got));
         offset += static_cast<std::uint64_t>(got);
     }
 }
@@ -159,7 +158,9 @@ void TZLBArchive::ExtractEntry(int archive, std::uint64_t bodySize, std::int32_t
     if (::fstat(out.get(), &written) == 0 && ::fstat(archive, &source) == 0 && written.st_dev == source.st_dev
         && written.st_ino == source.st_ino)
         throw EArchiveError("File (" + std::to_string(index) + ") would overwrite the archive it comes from: " + target);
-    if (::ftruncate(out.get(), 0) != 0)
+    // A file made just now is empty already; truncating it anyway would make the file system
+    // write it out when it is closed.
+    if (written.st_size != 0 && ::ftruncate(out.get(), 0) != 0)
         throw std::runtime_error("Cannot create file \"" + target + "\". " + std::strerror(errno));
 
     StartProgress(1, e.UncompressedSize, "Extracting " + name);
@@ -174,25 +175,50 @@ void TZLBArchive::ExtractEntry(int archive, std::uint64_t bodySize, std::int32_t
 
 void TZLBArchive::CopyEntryData(int archive, std::uint64_t bodySize, const ArchiveEntry& e, int target, std::int32_t index)
 {
-    std::optional<InflateStream> in;
-    if (e.StoredRaw == 0)
-        in.emplace(archive, e.Offset, bodySize);
-    std::uint64_t at = e.Offset;
-    std::uint64_t remaining = e.UncompressedSize;
-    char block[kDataBlock];
-    while (remaining > 0) {
-        const std::size_t ask = static_cast<std::size_t>(std::min<std::uint64_t>(kDataBlock, remaining));
+    if (e.UncompressedSize == 0)
+        return;
+    // A progress handler sees every 4096-byte block as it is written. Without one, the same
+    // bytes move in larger runs: the blocks are not visible then.
+    const bool blockwise = static_cast<bool>(OnProgress);
+    if (e.StoredRaw != 0) {
+        if (blockwise)
+            DeliverBlocks(e, target, index, kDataBlock, [&](char* block, std::size_t ask, std::uint64_t at) {
+                const std::int64_t n = ReadAt(archive, e.Offset + at, block, ask);
+                return n < 0 ? std::size_t(0) : static_cast<std::size_t>(n);
+            });
+        else
+            CopyRawData(archive, e, target, index);
+        return;
+    }
+    if (!blockwise && InflateWholeEntry(archive, bodySize, e, target, index))
+        return;
+    InflateStream in(archive, e.Offset, bodySize);
+    DeliverBlocks(e, target, index, blockwise ? kDataBlock : kBulkChunk,
+                  [&](char* block, std::size_t ask, std::uint64_t) { return in.Read(block, ask); });
+    // Inflated data past the declared size is never written. A stream that ends right there
+    // still has to end with the right checksum.
+    try {
+        in.HasMoreData();
+    } catch (const EInflateError&) {
+        throw Corrupt(index);
+    }
+}
+
+// Asks read for the entry's bytes in runs of chunk (a multiple of the 4096-byte block, but
+// the last), writes what each delivers, and stops with "corrupt" at the first short run.
+template<typename Read>
+void TZLBArchive::DeliverBlocks(const ArchiveEntry& e, int target, std::int32_t index, std::size_t chunk, Read read)
+{
+    const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(chunk, e.UncompressedSize));
+    const auto buffer = std::make_unique_for_overwrite<char[]>(size);
+    std::uint64_t at = 0;
+    for (std::uint64_t remaining = e.UncompressedSize; remaining > 0;) {
+        const std::size_t ask = static_cast<std::size_t>(std::min<std::uint64_t>(chunk, remaining));
         std::size_t got = 0;
         try {
-            if (in) {
-                got = in->Read(block, ask);
-            } else {
-                const std::int64_t n = ReadAt(archive, at, block, ask);
-                got = n < 0 ? 0 : static_cast<std::size_t>(n);
-                at += got;
-            }
+            got = read(buffer.get(), ask, at);
             Advance(got);
-            WriteAll(target, block, got, "the extracted file");
+            WriteAll(target, buffer.get(), got, "the extracted file");
         } catch (...) {
             throw Corrupt(index);
         }
@@ -200,17 +226,58 @@ void TZLBArchive::CopyEntryData(int archive, std::uint64_t bodySize, const Archi
         if (got < ask)
             throw Corrupt(index);
         remaining -= ask;
+        at += ask;
         if (Interrupted && Interrupted())
             throw EExtractInterrupted("The extraction was interrupted");
     }
-    // Inflated data past the declared size is never written. A stream that ends right there
-    // still has to end with the right checksum.
+}
+
+void TZLBArchive::CopyRawData(int archive, const ArchiveEntry& e, int target, std::int32_t index)
+{
+    constexpr std::uint64_t kRun = std::uint64_t(16) << 20;
+    for (std::uint64_t at = 0; at < e.UncompressedSize;) {
+        const std::uint64_t ask = std::min<std::uint64_t>(kRun, e.UncompressedSize - at);
+        std::uint64_t got = 0;
+        try {
+            got = CopyFileRange(archive, e.Offset + at, target, ask);
+        } catch (...) {
+            throw Corrupt(index);
+        }
+        ProgressPosition += static_cast<std::int64_t>(got);
+        ExtractLimit -= std::min<std::uint64_t>(got, ExtractLimit);
+        if (got < ask)
+            throw Corrupt(index);
+        at += ask;
+        if (Interrupted && Interrupted())
+            throw EExtractInterrupted("The extraction was interrupted");
+    }
+}
+
+// An entry of moderate size whose record gives its stream's length is inflated in one call;
+// false when that does not give exactly the entry (the stream is damaged, short or longer, or
+// the length is wrong), and the stream is then read again block by block, which decides.
+bool TZLBArchive::InflateWholeEntry(int archive, std::uint64_t bodySize, const ArchiveEntry& e, int target, std::int32_t index)
+{
+    constexpr std::uint64_t kWholeLimit = std::uint64_t(64) << 20;
+    const std::uint64_t stored = e.CompressedSize;
+    if (e.UncompressedSize > kWholeLimit || stored == 0 || stored > kWholeLimit || stored > bodySize - e.Offset)
+        return false;
+    const auto in = std::make_unique_for_overwrite<char[]>(stored);
+    if (ReadAt(archive, e.Offset, in.get(), stored) != static_cast<std::int64_t>(stored))
+        return false;
+    const auto out = std::make_unique_for_overwrite<char[]>(e.UncompressedSize);
+    if (!InflateWhole(in.get(), stored, out.get(), e.UncompressedSize))
+        return false;
     try {
-        if (in && e.UncompressedSize > 0)
-            in->HasMoreData();
-    } catch (const EInflateError&) {
+        WriteAll(target, out.get(), e.UncompressedSize, "the extracted file");
+    } catch (...) {
         throw Corrupt(index);
     }
+    ProgressPosition += e.UncompressedSize;
+    ExtractLimit -= std::min<std::uint64_t>(e.UncompressedSize, ExtractLimit);
+    if (Interrupted && Interrupted())
+        throw EExtractInterrupted("The extraction was interrupted");
+    return true;
 }
 
 }

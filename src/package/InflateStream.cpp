@@ -7,7 +7,7 @@
 namespace fab {
 
 namespace {
-constexpr std::size_t kInputBlock = 16 * 1024;
+constexpr std::size_t kInputBlock = 256 * 1024;
 }
 
 struct InflateStream::State {

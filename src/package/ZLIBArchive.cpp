@@ -1,5 +1,6 @@
 #include "package/ZLIBArchive.h"
 
+#include "package/BulkData.h"
 #include "package/FileHandle.h"
 #include "package/InflateStream.h"
 
@@ -10,13 +11,12 @@
 #include <glib.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
+#include <memory>
 
 namespace fab {
 
 namespace {
 
-constexpr std::size_t kCrcBlock = 10240;
 constexpr std::size_t kDataBlock = 4096;
 
 bool IsRegularFile(const std::string& name)
@@ -208,18 +208,19 @@ std::uint32_t TZLBArchive::StreamCrc(int fd, std::uint64_t tail)
         return 0;
     std::uint64_t remaining = static_cast<std::uint64_t>(st.st_size) - tail;
     std::uint64_t offset = 0;
-    uLong crc = crc32(0L, Z_NULL, 0);
-    char block[kCrcBlock];
+    std::uint32_t crc = 0;
+    // The blocks are invisible from outside, so they are as large as moves bytes fastest.
+    const auto block = std::make_unique_for_overwrite<char[]>(kBulkChunk);
     while (remaining > 0) {
-        const std::size_t ask = static_cast<std::size_t>(std::min<std::uint64_t>(kCrcBlock, remaining));
-        const std::int64_t got = ReadAt(fd, offset, block, ask);
+        const std::size_t ask = static_cast<std::size_t>(std::min<std::uint64_t>(kBulkChunk, remaining));
+        const std::int64_t got = ReadAt(fd, offset, block.get(), ask);
         if (got <= 0)
             break;
-        crc = crc32(crc, reinterpret_cast<const Bytef*>(block), static_cast<uInt>(got));
+        crc = UpdateCrc32(crc, block.get(), static_cast<std::size_t>(got));
         offset += static_cast<std::uint64_t>(got);
         remaining -= ask;
     }
-    return static_cast<std::uint32_t>(crc);
+    return crc;
 }
 
 void TZLBArchive::ListFolder(const std::string& folder, std::vector<std::string>& list)

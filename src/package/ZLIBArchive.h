@@ -86,6 +86,10 @@ private:
     void CheckEntries(std::uint64_t bodySize) const;
     void ExtractEntry(int archive, std::uint64_t bodySize, std::int32_t index, const std::string& destination);
     void CopyEntryData(int archive, std::uint64_t bodySize, const ArchiveEntry& entry, int target, std::int32_t index);
+    template<typename Read>
+    void DeliverBlocks(const ArchiveEntry& entry, int target, std::int32_t index, std::size_t chunk, Read read);
+    void CopyRawData(int archive, const ArchiveEntry& entry, int target, std::int32_t index);
+    bool InflateWholeEntry(int archive, std::uint64_t bodySize, const ArchiveEntry& entry, int target, std::int32_t index);
     void StartProgress(std::uint8_t state, std::int64_t max, const std::string& message);
     void Advance(std::size_t delivered);
     static std::uint32_t StreamCrc(int fd, std::uint64_t tail);

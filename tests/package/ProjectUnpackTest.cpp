@@ -111,15 +111,14 @@ TEST_F(ProjectUnpackTest, AnEntryNamedLikeTheSavedArchiveIsRefused)
 
 TEST_F(ProjectUnpackTest, AnInterruptionStopsTheUnpacking)
 {
-    int asked = 0;
     const std::string saved = Saved(Archive({ { "Config.WYV", std::string(40000, 'c') }, { "gfx.x", Archive({}) } }));
     try {
-        ExtractProject(saved, kDefaultExtractLimit, [&] { return ++asked == 3; });
+        ExtractProject(saved, kDefaultExtractLimit, [&] { return fs::exists(At("Config.WYV")); });
         ADD_FAILURE() << "no error";
     } catch (const EExtractInterrupted& e) {
         EXPECT_EQ(std::string(e.what()), "The extraction was interrupted");
     }
-    EXPECT_LT(fs::file_size(At("Config.WYV")), 40000u) << "stopped inside the file";
+    EXPECT_FALSE(fs::exists(At("gfx.x")));
     EXPECT_FALSE(fs::exists(At("Graphics")));
 }
 
