@@ -3,6 +3,7 @@
 #include "platform/FileResolver.h"
 #include "platform/SettingsStore.h"
 #include "platform/WebKitBrowserPrivate.h"
+#include "platform/WindowFeatures.h"
 
 #include <webkit2/webkit2.h>
 
@@ -15,6 +16,7 @@ namespace {
 
 constexpr const char* kBrowserKey = "fab-browser";
 constexpr const char* kStatusHandler = "wyvStatus";
+constexpr const char* kOpenFeaturesHandler = "wyvOpenFeatures";
 
 bool StartsWithJavaScript(const std::string& address)
 {
@@ -84,10 +86,7 @@ struct WebKitBrowserSignals {
     }
     static void on_web_view_ready_to_show(WebKitWebView*, gpointer self)
     {
-        Guarded([&] {
-            if (Self(self)->m_readyToShow)
-                Self(self)->m_readyToShow();
-        });
+        Guarded([&] { Self(self)->ReadyToShow(); });
     }
     static void on_back_forward_list_changed(WebKitBackForwardList*, gpointer, gpointer, gpointer self)
     {
@@ -100,6 +99,11 @@ struct WebKitBrowserSignals {
     static void on_content_manager_status_message(WebKitUserContentManager*, WebKitJavascriptResult* message, gpointer self)
     {
         Guarded([&] { Self(self)->StatusMessage(message); });
+    }
+    static void on_content_manager_open_features_message(WebKitUserContentManager*, WebKitJavascriptResult* message,
+                                                         gpointer self)
+    {
+        Guarded([&] { Self(self)->OpenFeaturesMessage(message); });
     }
     static void on_find_controller_found_text(WebKitFindController*, guint, gpointer self)
     {
@@ -147,6 +151,7 @@ void WebKitBrowser::Build(WebKitWebView* related)
     m_view = GObjectPtr<WebKitWebView>::refSink(WEBKIT_WEB_VIEW(widget));
     g_object_set_data(G_OBJECT(m_view.get()), kBrowserKey, this);
     webkit_user_content_manager_register_script_message_handler(m_content.get(), kStatusHandler);
+    webkit_user_content_manager_register_script_message_handler(m_content.get(), kOpenFeaturesHandler);
     InstallUserContent();
     ConnectSignals();
     SetZoom(m_zoom);
@@ -166,6 +171,7 @@ WebKitBrowser::~WebKitBrowser()
     g_signal_handlers_disconnect_by_data(webkit_web_view_get_find_controller(m_view.get()), this);
     g_signal_handlers_disconnect_by_data(m_content.get(), this);
     webkit_user_content_manager_unregister_script_message_handler(m_content.get(), kStatusHandler);
+    webkit_user_content_manager_unregister_script_message_handler(m_content.get(), kOpenFeaturesHandler);
     gtk_widget_destroy(GTK_WIDGET(m_view.get()));
 }
 
@@ -187,6 +193,8 @@ void WebKitBrowser::ConnectSignals()
         g_signal_connect(properties, name, G_CALLBACK(S::on_window_properties_notify), this);
     g_signal_connect(m_content.get(), "script-message-received::wyvStatus",
                      G_CALLBACK(S::on_content_manager_status_message), this);
+    g_signal_connect(m_content.get(), "script-message-received::wyvOpenFeatures",
+                     G_CALLBACK(S::on_content_manager_open_features_message), this);
     WebKitFindController* find = webkit_web_view_get_find_controller(m_view.get());
     g_signal_connect(find, "found-text", G_CALLBACK(S::on_find_controller_found_text), this);
     g_signal_connect(find, "failed-to-find-text", G_CALLBACK(S::on_find_controller_failed_to_find_text), this);
@@ -204,6 +212,7 @@ void WebKitBrowser::InstallUserContent()
         webkit_user_script_unref(script);
     };
     addScript(StatusScript(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
+    addScript(OpenFeaturesScript(kOpenFeaturesHandler), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
     addScript(ExternalScript({}, false), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
     // The secret goes into the top document's script alone, never into a sub-frame.
     addScript(ExternalScript(m_token, true), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
@@ -517,29 +526,6 @@ void WebKitBrowser::SetStatus(const std::string& text)
         OnStatusTextChange(text);
 }
 
-void WebKitBrowser::WindowPropertyChanged(const char* property)
-{
-    WebKitWindowProperties* properties = webkit_web_view_get_window_properties(m_view.get());
-    const std::string name = property ? property : "";
-    if (name == "toolbar-visible" && OnToolBar)
-        OnToolBar(webkit_window_properties_get_toolbar_visible(properties));
-    if (name == "fullscreen" && OnFullScreen)
-        OnFullScreen(webkit_window_properties_get_fullscreen(properties));
-    if (name != "geometry")
-        return;
-    GdkRectangle r{};
-    webkit_window_properties_get_geometry(properties, &r);
-    const int values[4] = {r.x, r.y, r.width, r.height};
-    const std::function<void(int)>* events[4] = {&OnWindowSetLeft, &OnWindowSetTop, &OnWindowSetWidth, &OnWindowSetHeight};
-    for (int i = 0; i < 4; ++i) {
-        bool changed = values[i] != m_geometry[i];
-        m_geometry[i] = values[i];
-        // A size of 0 means the page left it open.
-        if (changed && (i < 2 || values[i] > 0) && *events[i])
-            (*events[i])(values[i]);
-    }
-}
-
 void WebKitBrowser::Close()
 {
     if (OnWindowClosing)
@@ -560,8 +546,10 @@ GtkWidget* WebKitBrowser::CreateNewWindow(WebKitNavigationAction* action)
             Navigate(args.Url);
         return nullptr;
     }
-    if (auto* target = dynamic_cast<WebKitBrowser*>(args.Target))
+    if (auto* target = dynamic_cast<WebKitBrowser*>(args.Target)) {
+        target->ExpectWindowFeatures(TakeOpenFeatures(args.Url));
         return target->Widget();
+    }
     auto popup = std::make_unique<TPopupWindow>(m_settings, *this);
     GtkWidget* widget = popup->Browser().Widget();
     m_popups.push_back(std::move(popup));

@@ -4,8 +4,10 @@
 // crosses WebKit; they are disconnected when the browser goes.
 #include "platform/GObjectPtr.h"
 #include "platform/WebBrowser.h"
+#include "platform/WindowFeatures.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -105,7 +107,14 @@ private:
     void TitleChanged();
     void MouseTargetChanged(WebKitHitTestResult* hit);
     void StatusMessage(WebKitJavascriptResult* message);
+    // The window a page opened (WebKitBrowserWindow.cpp).
     void WindowPropertyChanged(const char* property);
+    void OpenFeaturesMessage(WebKitJavascriptResult* message);
+    TWindowFeatures TakeOpenFeatures(const std::string& url);
+    void ExpectWindowFeatures(const TWindowFeatures& features);
+    void ReadyToShow();
+    void RaiseOpenFeatures(const TWindowFeatures& features);
+    bool OwnFrame(int frame[4]) const;
     void Close();
     void UpdateCommandState();
     void ReportCommandState();
@@ -151,6 +160,15 @@ private:
     int m_lastBack = -1;
     int m_lastForward = -1;
     int m_geometry[4] = {0, 0, 0, 0};
+    // The address and features of this view's pages' last window.open, until a new window
+    // takes them.
+    std::string m_openAddress;
+    std::string m_openFeatures;
+    // What the page asked of the window this view was made for; raised when it may be shown.
+    std::optional<TWindowFeatures> m_expectedFeatures;
+    // Off from the making of a view for a new window until it may be shown: the window
+    // properties WebKit notifies until then are its own guesses and echoes.
+    bool m_windowShown = true;
 };
 
 }

@@ -1,6 +1,8 @@
 // A page's requests for new windows and for closing its own.
 #include "WebViewTest.h"
 
+#include "platform/WindowFeatures.h"
+
 namespace fab::test {
 namespace {
 
@@ -48,31 +50,87 @@ TEST_F(NewWindowTest, SameWindowKeepsThePageInThisView)
     EXPECT_EQ(browser->LocationURL(), server.Url("/popup"));
 }
 
-TEST_F(NewWindowTest, RelatedBrowserTakesThePageAndHearsTheWindowFeatures)
+TEST_F(NewWindowTest, RelatedBrowserTakesThePageAndHearsOnlyTheFeaturesThePageGave)
 {
-    std::unique_ptr<TWebBrowser> target;
-    GtkWidget* targetWindow = nullptr;
-    std::vector<std::string> events;
-    answer = [&](TNewWindow& r) {
-        target = browser->CreateRelated();
-        target->OnToolBar = [&](bool visible) { events.push_back(visible ? "toolbar" : "no toolbar"); };
-        target->OnWindowSetWidth = [&](int w) { events.push_back("width " + std::to_string(w)); };
-        target->OnWindowSetHeight = [&](int h) { events.push_back("height " + std::to_string(h)); };
-        target->OnDocumentComplete = [&](const std::string& url) { events.push_back("loaded " + url); };
-        target->OnWindowClosing = [&] { events.push_back("closing"); };
-        targetWindow = ShowInWindow(target->Widget());
-        r.Target = target.get();
+    struct Case {
+        std::string Open;
+        std::vector<std::string> Events;
     };
-    EXPECT_EQ(RunJs("window.opened = window.open('/popup', '', 'width=300,height=200,toolbar=no'); window.opened ? 'window' : 'null'"), "window");
-    ASSERT_TRUE(SpinUntil([&] { return target && target->LocationURL() == server.Url("/popup") && !target->Busy(); }));
-    EXPECT_NE(std::find(events.begin(), events.end(), "no toolbar"), events.end());
-    EXPECT_NE(std::find(events.begin(), events.end(), "width 300"), events.end());
-    EXPECT_NE(std::find(events.begin(), events.end(), "height 200"), events.end());
+    const std::vector<Case> cases{
+        {"document.getElementById('blank').click()", {}},
+        {"window.open('/popup', 'w3')", {}},
+        {"window.open('/popup', 'w2', 'toolbar=no')", {"no toolbar"}},
+        {"window.open('/popup', 'w4', 'width=300,height=200')", {"no toolbar", "width 300", "height 200"}},
+        {"window.open('/popup', 'w5', 'toolbar=no,width=300,height=200')", {"no toolbar", "width 300", "height 200"}},
+        {"window.open('/popup', 'w6', 'toolbar=yes,left=50,top=60')", {"toolbar", "left 50", "top 60"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Open);
+        std::unique_ptr<TWebBrowser> target;
+        GtkWidget* targetWindow = nullptr;
+        std::vector<std::string> events;
+        bool closing = false;
+        answer = [&](TNewWindow& r) {
+            target = browser->CreateRelated();
+            target->OnToolBar = [&](bool visible) { events.push_back(visible ? "toolbar" : "no toolbar"); };
+            target->OnFullScreen = [&](bool on) { events.push_back(on ? "full screen" : "no full screen"); };
+            target->OnWindowSetLeft = [&](int x) { events.push_back("left " + std::to_string(x)); };
+            target->OnWindowSetTop = [&](int y) { events.push_back("top " + std::to_string(y)); };
+            target->OnWindowSetWidth = [&](int w) { events.push_back("width " + std::to_string(w)); };
+            target->OnWindowSetHeight = [&](int h) { events.push_back("height " + std::to_string(h)); };
+            target->OnWindowClosing = [&] { closing = true; };
+            targetWindow = ShowInWindow(target->Widget(), 720, 540);
+            r.Target = target.get();
+        };
+        RunJs("window.opened = " + c.Open + "; 1");
+        ASSERT_TRUE(SpinUntil([&] { return target && target->LocationURL() == server.Url("/popup") && !target->Busy(); }));
+        SpinFor(300);
+        EXPECT_EQ(events, c.Events);
 
-    RunJs("window.opened.close(); 1");
-    EXPECT_TRUE(SpinUntil([&] { return std::find(events.begin(), events.end(), "closing") != events.end(); }));
-    target.reset();
-    gtk_widget_destroy(targetWindow);
+        // Afterwards the page's own requests pass, and nothing else.
+        events.clear();
+        auto* view = dynamic_cast<WebKitBrowser*>(target.get());
+        RunJs("window.resizeTo(400, 300); 1", view);
+        ASSERT_TRUE(SpinUntil([&] { return events.size() >= 2; }));
+        SpinFor(200);
+        EXPECT_EQ(events, (std::vector<std::string>{"width 400", "height 300"}));
+
+        RunJs("window.close(); 1", view);
+        EXPECT_TRUE(SpinUntil([&] { return closing; }));
+        target.reset();
+        gtk_widget_destroy(targetWindow);
+    }
+}
+
+TEST(WindowFeatures, AreReadAsBrowsersReadThem)
+{
+    struct Case {
+        std::string Text;
+        bool Given;
+        bool ToolBar;
+        std::optional<int> Width;
+        std::optional<int> Left;
+        bool FullScreen;
+    };
+    const std::vector<Case> cases{
+        {"", false, true, {}, {}, false},
+        {" , ", false, true, {}, {}, false},
+        {"toolbar=no", true, false, {}, {}, false},
+        {"TOOLBAR", true, true, {}, {}, false},
+        {"toolbar=1,width=300", true, true, 300, {}, false},
+        {"toolbar=0", true, false, {}, {}, false},
+        {"width = 300px , left=50", true, false, 300, 50, false},
+        {"fullscreen=yes", true, false, {}, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("'" + c.Text + "'");
+        const TWindowFeatures f = ParseWindowFeatures(c.Text);
+        EXPECT_EQ(f.Given, c.Given);
+        EXPECT_EQ(f.ToolBar, c.ToolBar);
+        EXPECT_EQ(f.Width, c.Width);
+        EXPECT_EQ(f.Left, c.Left);
+        EXPECT_EQ(f.FullScreen, c.FullScreen);
+    }
 }
 
 TEST_F(NewWindowTest, UnansweredRequestOpensAPlainWindow)

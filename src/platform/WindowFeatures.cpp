@@ -1,0 +1,125 @@
+#include "platform/WindowFeatures.h"
+
+#include <glib.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace fab {
+
+namespace {
+
+bool IsSeparator(char c)
+{
+    return g_ascii_isspace(c) || c == ',' || c == '=';
+}
+
+// The leading integer of a value, as browsers take "300px".
+std::optional<int> LeadingInteger(const std::string& value)
+{
+    size_t i = 0;
+    if (i < value.size() && (value[i] == '-' || value[i] == '+'))
+        ++i;
+    size_t digits = i;
+    while (digits < value.size() && g_ascii_isdigit(value[digits]))
+        ++digits;
+    if (digits == i)
+        return std::nullopt;
+    long number = std::strtol(value.substr(0, digits).c_str(), nullptr, 10);
+    if (number > 100000)
+        number = 100000;
+    if (number < -100000)
+        number = -100000;
+    return static_cast<int>(number);
+}
+
+bool IsOn(const std::string& value)
+{
+    if (value.empty() || value == "yes" || value == "true")
+        return true;
+    std::optional<int> number = LeadingInteger(value);
+    return number && *number != 0;
+}
+
+std::vector<std::pair<std::string, std::string>> Tokens(const std::string& text)
+{
+    std::vector<std::pair<std::string, std::string>> tokens;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && IsSeparator(text[i]))
+            ++i;
+        size_t start = i;
+        while (i < text.size() && !IsSeparator(text[i]))
+            ++i;
+        std::string name = text.substr(start, i - start);
+        if (name.empty())
+            break;
+        while (i < text.size() && g_ascii_isspace(text[i]))
+            ++i;
+        std::string value;
+        if (i < text.size() && text[i] == '=') {
+            while (i < text.size() && (g_ascii_isspace(text[i]) || text[i] == '='))
+                ++i;
+            start = i;
+            while (i < text.size() && !IsSeparator(text[i]))
+                ++i;
+            value = text.substr(start, i - start);
+        }
+        for (auto* part : {&name, &value})
+            for (char& c : *part)
+                c = g_ascii_tolower(c);
+        tokens.emplace_back(std::move(name), std::move(value));
+    }
+    return tokens;
+}
+
+}
+
+TWindowFeatures ParseWindowFeatures(const std::string& text)
+{
+    TWindowFeatures features;
+    const auto tokens = Tokens(text);
+    if (tokens.empty())
+        return features;
+    features.Given = true;
+    features.ToolBar = false;
+    for (const auto& [name, value] : tokens) {
+        if (name == "toolbar")
+            features.ToolBar = IsOn(value);
+        else if (name == "fullscreen")
+            features.FullScreen = IsOn(value);
+        else if (name == "left" || name == "screenx")
+            features.Left = LeadingInteger(value);
+        else if (name == "top" || name == "screeny")
+            features.Top = LeadingInteger(value);
+        else if (name == "width" || name == "innerwidth")
+            features.Width = LeadingInteger(value);
+        else if (name == "height" || name == "innerheight")
+            features.Height = LeadingInteger(value);
+    }
+    return features;
+}
+
+std::string OpenFeaturesScript(const std::string& handler)
+{
+    // The page's own window.open is kept and called as it was; a page that takes another
+    // frame's window.open goes unseen, and its window opens as a plain one.
+    return R"JS((function () {
+  var handlers = window.webkit && window.webkit.messageHandlers;
+  var channel = handlers && handlers[)JS" + std::string("\"") + handler + R"JS("];
+  if (!channel) return;
+  var post = channel.postMessage.bind(channel);
+  var original = window.open;
+  var wrapped = function (url, name, features) {
+    try {
+      var address = url === undefined || url === null || String(url) === "" ? "about:blank"
+                                                                              : new URL(String(url), document.baseURI).href;
+      post([address, features === undefined || features === null ? "" : String(features)]);
+    } catch (e) {}
+    return original.apply(this, arguments);
+  };
+  try { window.open = wrapped; } catch (e) {}
+})();)JS";
+}
+
+}
