@@ -4,9 +4,11 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -64,6 +66,20 @@ void on_jpeg_output_message(j_common_ptr)
 {
 }
 
+// A row of CMYK pixels, as libjpeg gives them (C, M, Y, K bytes), made 0xFFRRGGBB in place
+// the way other decoders show them: each colour is what its ink and the black leave of white.
+// Adobe's files, nearly all there are, store every ink inverted.
+void CmykRowToRgb(TColor32* row, size_t width, bool inverted)
+{
+    for (size_t x = 0; x < width; ++x) {
+        const auto* ink = reinterpret_cast<const unsigned char*>(row + x);
+        auto left = [&](int i) { return unsigned(inverted ? ink[i] : 255 - ink[i]); };
+        const unsigned k = left(3);
+        auto channel = [&](int i) { return TColor32((left(i) * k + 127) / 255); };
+        row[x] = 0xFF000000u | (channel(0) << 16) | (channel(1) << 8) | channel(2);
+    }
+}
+
 // Only plain C objects live in this frame, so the jump out of libjpeg skips no destructor.
 bool DecodeJpegRaw(const unsigned char* data, size_t size, TColor32* (*grow)(void*, int, int), void* target)
 {
@@ -79,7 +95,9 @@ bool DecodeJpegRaw(const unsigned char* data, size_t size, TColor32* (*grow)(voi
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
     jpeg_read_header(&info, TRUE);
-    info.out_color_space = JCS_EXT_BGRA;
+    // libjpeg turns YCCK into CMYK, but neither into RGB.
+    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
     jpeg_start_decompress(&info);
     TColor32* pixels = grow(target, static_cast<int>(info.output_width), static_cast<int>(info.output_height));
     if (!pixels) {
@@ -87,8 +105,10 @@ bool DecodeJpegRaw(const unsigned char* data, size_t size, TColor32* (*grow)(voi
         return false;
     }
     while (info.output_scanline < info.output_height) {
-        JSAMPROW row = reinterpret_cast<JSAMPROW>(pixels + size_t(info.output_scanline) * info.output_width);
-        jpeg_read_scanlines(&info, &row, 1);
+        TColor32* line = pixels + size_t(info.output_scanline) * info.output_width;
+        JSAMPROW row = reinterpret_cast<JSAMPROW>(line);
+        if (jpeg_read_scanlines(&info, &row, 1) == 1 && cmyk)
+            CmykRowToRgb(line, info.output_width, info.saw_Adobe_marker);
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
@@ -138,8 +158,30 @@ void FromPixbuf(GdkPixbuf* pixbuf, TBitmap32& out)
     out.Assign(decoded);
 }
 
+// A metafile is drawn at the size its placeable header declares, at 72 pixels an inch, and its
+// loader tells that size only once the pixels are there; so the header is checked first. A
+// file without that header is drawn from 16-bit coordinates at 1440 units an inch, a few
+// thousand pixels at most.
+void CheckMetafileSize(const std::vector<unsigned char>& bytes)
+{
+    constexpr unsigned char PlaceableKey[] = { 0xD7, 0xCD, 0xC6, 0x9A };
+    if (bytes.size() < 22 || !std::equal(std::begin(PlaceableKey), std::end(PlaceableKey), bytes.begin()))
+        return;
+    auto word = [&](size_t at) { return int(bytes[at]) | (int(bytes[at + 1]) << 8); };
+    auto coordinate = [&](size_t at) { return int(int16_t(uint16_t(word(at)))); };
+    const int64_t unitsPerInch = word(14);
+    if (unitsPerInch == 0)
+        throw std::runtime_error("The metafile gives no size");
+    auto pixels = [&](int from, int to) { return (std::abs(int64_t(to) - from) * 72 + unitsPerInch - 1) / unitsPerInch; };
+    CheckSize(std::max<int64_t>(pixels(coordinate(6), coordinate(10)), 1), std::max<int64_t>(pixels(coordinate(8), coordinate(12)), 1));
+}
+
 void on_loader_size_prepared(GdkPixbufLoader* loader, gint width, gint height, gpointer tooLarge)
 {
+    // A vector loader asks with -1 x -1 for a size of ours; without one it draws at the file's
+    // own size, checked beforehand.
+    if (width == -1 && height == -1)
+        return;
     if (width <= 0 || height <= 0 || width > MaxSide || height > MaxSide || int64_t(width) * height > MaxPixels) {
         *static_cast<bool*>(tooLarge) = true;
         gdk_pixbuf_loader_set_size(loader, 1, 1);
@@ -149,6 +191,8 @@ void on_loader_size_prepared(GdkPixbufLoader* loader, gint width, gint height, g
 void DecodeWithPixbuf(const std::string& path, const char* type, TBitmap32& out)
 {
     const std::vector<unsigned char> bytes = ReadAll(path);
+    if (std::string_view(type) == "wmf")
+        CheckMetafileSize(bytes);
     GError* error = nullptr;
     GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type(type, &error));
     if (!loader) {
@@ -176,7 +220,7 @@ void DecodeImageFile(const std::string& path, TBitmap32& out)
     const std::string ext = LowerExtension(path);
     if (ext == "jpg" || ext == "jpeg")
         DecodeJpeg(path, out);
-    else if (ext == "bmp" || ext == "ico" || ext == "gif")
+    else if (ext == "bmp" || ext == "ico" || ext == "gif" || ext == "wmf")
         DecodeWithPixbuf(path, ext.c_str(), out);
     else
         throw std::runtime_error("Unknown picture file extension: " + path);

@@ -6,9 +6,9 @@
 
 namespace fab {
 
-// Decodes the file by its extension: jpg and jpeg with libjpeg-turbo; bmp, ico and gif
-// with gdk-pixbuf. Throws std::runtime_error for any other extension, a damaged file or
-// an image too large to hold.
+// Decodes the file by its extension: jpg and jpeg with libjpeg-turbo; bmp, ico, gif and wmf
+// with gdk-pixbuf (wmf through libwmf's loader). Throws std::runtime_error for any other
+// extension, a damaged file or an image too large to hold.
 void DecodeImageFile(const std::string& path, TBitmap32& out);
 
 // The 100 x 100 fallback picture: a grey question mark on white.

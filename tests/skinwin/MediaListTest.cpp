@@ -1,5 +1,7 @@
 // The image cache and the skin image: decoding by extension, hits, misses, the fallback,
 // the purge, and the transparency passes.
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -52,17 +54,47 @@ TEST_F(MediaListTest, DecodesEachFormatByItsExtension)
     EXPECT_EQ(m_cache->DecodeCount(), 3);
 }
 
+// Files made by other tools, as a designer would export them (tests/fixtures/images/make-images.sh).
+TEST_F(MediaListTest, DecodesCmykJpegsAndMetafilesToTheColoursOtherDecodersShow)
+{
+    const char* source = std::getenv("FABRIKOR_SOURCE_DIR");
+    ASSERT_TRUE(source) << "FABRIKOR_SOURCE_DIR names the source tree";
+    const std::filesystem::path images = std::filesystem::path(source) / "tests" / "fixtures" / "images";
+    // Six 8 x 8 blocks, as ImageMagick, Pillow and gdk-pixbuf decode them.
+    const TColor32 blocks[] = { Red, Green, Blue, White, 0xFF808080u, 0xFFFFC040u };
+    auto near = [](TColor32 a, TColor32 b) {
+        for (int shift : { 0, 8, 16, 24 })
+            if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 3)
+                return false;
+        return true;
+    };
+    for (const char* name : { "blocks-ycck.jpg", "blocks-cmyk.jpg" }) {
+        const TBitmapRef image = m_cache->GetBitmap((images / name).string());
+        ASSERT_EQ(std::make_pair(image->Width(), image->Height()), std::make_pair(48, 8)) << name;
+        for (int i = 0; i < 6; ++i)
+            EXPECT_TRUE(near(image->Pixel(i * 8 + 4, 4), blocks[i])) << name << " block " << i << ": " << std::hex << image->Pixel(i * 8 + 4, 4);
+    }
+    const TBitmapRef wmf = m_cache->GetBitmap((images / "halves.wmf").string());
+    ASSERT_EQ(std::make_pair(wmf->Width(), wmf->Height()), std::make_pair(40, 30));
+    EXPECT_EQ(wmf->Pixel(5, 15), Blue);
+    EXPECT_EQ(wmf->Pixel(35, 15), Red);
+    EXPECT_EQ(m_cache->DecodeCount(), 3) << "none of them is the fallback";
+}
+
 TEST_F(MediaListTest, FailuresGiveTheFallbackPicture)
 {
     m_dir.write("base/broken.bmp", "BM this is not a bitmap");
     m_dir.write("base/broken.jpg", std::string("\xFF\xD8\xFF\xE0 truncated", 14));
+    // A metafile that declares itself 20000 x 20000 pixels: 20000 units at 72 an inch.
+    m_dir.write("base/huge.wmf", std::string("\xD7\xCD\xC6\x9A\0\0\0\0\0\0\x20\x4E\x20\x4E\x48\0\0\0\0\0\0\0", 22)
+                                     + std::string("\x01\0\x09\0\0\x03\x0C\0\0\0\0\0\0\0\0\0\0\0\x03\0\0\0\0\0", 24));
     SaveBmp(TBitmap32(4, 4, Red), Base("right.png"));  // readable, but not a skin format
     const TBitmapRef fallback = NoImage();
     ASSERT_EQ(fallback->Width(), 100);
     ASSERT_EQ(fallback->Height(), 100);
     EXPECT_EQ(fallback->Pixel(2, 2), White);
     EXPECT_NE(fallback->Pixel(50, 82), White) << "the dot of the question mark";
-    for (const char* name : { "missing.bmp", "broken.bmp", "broken.jpg", "right.png", "" })
+    for (const char* name : { "missing.bmp", "broken.bmp", "broken.jpg", "huge.wmf", "right.png", "" })
         EXPECT_EQ(m_cache->GetBitmap(name), fallback) << name;
     EXPECT_EQ(m_cache->GetBitmap("missing.bmp"), fallback);
     EXPECT_EQ(m_cache->HitCount(m_cache->IndexOf("missing.bmp")), 1) << "the cached fallback is a hit";
