@@ -16,6 +16,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/shape.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,11 +69,15 @@ protected:
         for (const char* z : {"z1", "z2", "z3"})
             button(z, "Main Web", "Navigate Silent", m_server.Url(std::string("/") + z + ".html"), z);
         button("Big", "Main Dialog", "Set State", "Big,260,180");
+        // Each run of the script adds a line to count.txt beside it.
+        m_dir.write("count.sh", "#!/bin/sh\necho run >> \"$(dirname \"$0\")/count.txt\"\n");
+        std::filesystem::permissions(m_dir.path() / "count.sh", std::filesystem::perms::owner_all);
+        button("Count", "Main Dialog", "Exec Program", (m_dir.path() / "count.sh").string());
         lines.insert(lines.end(), {"Object=State", "Name=Normal", "Object=MainDialog", "Bitmap=Graphics\\normal.bmp",
                                    "ILeft=10", "ITop=10", "IRight=170", "IBottom=140", "end", "Object=Button", "Name=Go", "Left=10", "Top=40", "end", "Object=Button",
                                    "Name=z1", "Left=10", "Top=90", "ZOrder=5", "end", "Object=Button", "Name=z2",
                                    "Left=10", "Top=90", "ZOrder=5", "end", "Object=Button", "Name=z3", "Left=10",
-                                   "Top=90", "ZOrder=3", "end", "Object=Button", "Name=Big", "Left=60", "Top=40", "end",
+                                   "Top=90", "ZOrder=3", "end", "Object=Button", "Name=Big", "Left=60", "Top=40", "end", "Object=Button", "Name=Count", "Left=110", "Top=90", "end",
                                    "endState", "Object=State", "Name=Big", "Object=MainDialog",
                                    "Bitmap=Graphics\\big.bmp", "ILeft=10", "ITop=10", "IRight=250", "IBottom=150",
                                    "end", "endState"});
@@ -132,6 +138,26 @@ TEST_F(ButtonStateE2ETest, AClickOnASkinButtonRunsItsAction)
     const XTopLevel window = Start(run);
     ClickAt(window.Left + 10 + 15, window.Top + 40 + 10);
     EXPECT_TRUE(WaitForRequest("/clicked.html")) << run.Stderr();
+}
+
+TEST_F(ButtonStateE2ETest, ADoubleClickOnASkinButtonRunsItsActionOnce)
+{
+    ProgramRun run(InstallProgram(m_dir.path(), "browser"));
+    const XTopLevel window = Start(run);
+    auto runs = [&] {
+        std::ifstream in(m_dir.path() / "count.txt");
+        int lines = 0;
+        for (std::string line; std::getline(in, line);)
+            ++lines;
+        return lines;
+    };
+    ClickAt(window.Left + 110 + 15, window.Top + 90 + 10);
+    ASSERT_TRUE(SpinUntil([&] { return runs() == 1; })) << run.Stderr();
+    SpinFor(500);
+    DoubleClickAt(m_display.get(), window.Left + 110 + 15, window.Top + 90 + 10);
+    EXPECT_TRUE(SpinUntil([&] { return runs() == 2; })) << run.Stderr();
+    SpinFor(700);
+    EXPECT_EQ(runs(), 2) << "as the desktop's own buttons count a double click";
 }
 
 TEST_F(ButtonStateE2ETest, OfOverlappingButtonsTheHighestZOrderAddedLastIsOnTop)
