@@ -154,6 +154,7 @@ void TWXMainWindow::Teardown()
 {
     if (g_firstMainWindow == this)
         g_firstMainWindow = nullptr;
+    m_minimized.clear();
     // The further windows' browsers stand on this one's: they go first.
     m_further.clear();
     // No event of the browser may reach an element once they are gone.
@@ -361,6 +362,13 @@ void TWXMainWindow::RelayoutPanels()
 
 void TWXMainWindow::SetBounds(int left, int top, int width, int height)
 {
+    // A window given bounds of its own no longer covers the screen as a maximized one.
+    m_maximized = false;
+    PlaceWindow(left, top, width, height);
+}
+
+void TWXMainWindow::PlaceWindow(int left, int top, int width, int height)
+{
     // A new size reaches FormResize through the surface's OnResize.
     m_form->SetBounds(left, top, std::max(width, 1), std::max(height, 1));
     m_position = GdkPoint{left, top};
@@ -369,6 +377,7 @@ void TWXMainWindow::SetBounds(int left, int top, int width, int height)
 
 void TWXMainWindow::SetSize(int width, int height)
 {
+    m_maximized = false;
     if (gtk_widget_get_realized(m_form->Widget())) {
         // The window stays where the window system put it.
         gint x = 0, y = 0;
@@ -436,17 +445,43 @@ void TWXMainWindow::ToggleFallbackMaximize(bool maximize)
         if (!area)
             return;
         m_normalBounds = GdkRectangle{Left(), Top(), Width(), Height()};
+        PlaceWindow(area->x, area->y, area->width, area->height);
         m_maximized = true;
-        SetBounds(area->x, area->y, area->width, area->height);
         return;
     }
     m_maximized = false;
-    SetBounds(m_normalBounds.x, m_normalBounds.y, m_normalBounds.width, m_normalBounds.height);
+    PlaceWindow(m_normalBounds.x, m_normalBounds.y, m_normalBounds.width, m_normalBounds.height);
 }
 
 void TWXMainWindow::Minimize()
 {
+    // The whole program goes: every window it shows, panels and further windows included.
+    // They come back together when this window is restored.
+    m_minimized.clear();
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* l = windows; l; l = l->next) {
+        GtkWindow* window = GTK_WINDOW(l->data);
+        if (window == Window() || !gtk_widget_get_visible(GTK_WIDGET(window))
+            || gtk_window_get_window_type(window) != GTK_WINDOW_TOPLEVEL)
+            continue;
+        m_minimized.push_back(GObjectPtr<GtkWidget>::ref(GTK_WIDGET(window)));
+    }
+    g_list_free(windows);
+    for (const auto& window : m_minimized)
+        gtk_window_iconify(GTK_WINDOW(window.get()));
     gtk_window_iconify(Window());
+}
+
+void TWXMainWindow::WindowStateChanged(const GdkEventWindowState& event)
+{
+    const bool restored = (event.changed_mask & GDK_WINDOW_STATE_ICONIFIED)
+        && !(event.new_window_state & GDK_WINDOW_STATE_ICONIFIED);
+    if (!restored)
+        return;
+    const auto windows = std::move(m_minimized);
+    m_minimized.clear();
+    for (const auto& window : windows)
+        gtk_window_deiconify(GTK_WINDOW(window.get()));
 }
 
 void TWXMainWindow::SetStayOnTop(bool on)
@@ -614,6 +649,8 @@ gboolean TWXMainWindow::on_window_event(GtkWidget*, GdkEvent* event, gpointer se
     try {
         if (event->type == GDK_BUTTON_PRESS)
             static_cast<TWXMainWindow*>(self)->m_lastPress = event->button;
+        else if (event->type == GDK_WINDOW_STATE)
+            static_cast<TWXMainWindow*>(self)->WindowStateChanged(event->window_state);
     } catch (...) {
     }
     return FALSE;

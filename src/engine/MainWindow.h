@@ -193,6 +193,10 @@ private:
     // the window while its button is still down.
     std::optional<GdkEventButton> DragEvent() const;
     void ToggleFallbackMaximize(bool maximize);
+    // Restores the windows that Minimize took with this one.
+    void WindowStateChanged(const GdkEventWindowState& event);
+    // Gives the window its bounds, keeping the maximized mark as it is.
+    void PlaceWindow(int left, int top, int width, int height);
     void CenterOnScreen();
     bool WindowManagerMaximizes() const;
 
@@ -224,6 +228,8 @@ private:
     bool m_centerWhenShown = false;
     GdkRectangle m_normalBounds{0, 0, 0, 0};
     std::optional<GdkEventButton> m_lastPress;
+    // The other windows of the program that Minimize took with this one.
+    std::vector<GObjectPtr<GtkWidget>> m_minimized;
     // The windows opened for pages' new windows; they only hide when closed.
     std::vector<std::unique_ptr<TWXMainWindow>> m_further;
     // On for a further window: its main web view awaits the page that asked for it.

@@ -5,6 +5,7 @@
 #include "engine/Elements.h"
 
 #include "platform/GObjectPtr.h"
+#include "platform/Monitor.h"
 
 #include <sys/stat.h>
 
@@ -63,6 +64,38 @@ TEST_F(MainDialogTest, PositionActsAtOnceOnlyForItsExactWords)
     EXPECT_FALSE(main.IsMaximized());
 }
 
+TEST_F(MainDialogTest, EachPositionPlacesTheWindowAtItsDesignSizeWhenShown)
+{
+    struct Case {
+        std::string position;
+        std::vector<int> bounds;
+    };
+    ASSERT_TRUE(SpinUntil([] { return gdk_display_get_default() != nullptr; }));
+    GtkWidget* probe = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    const GdkRectangle screen = PrimaryMonitorArea(probe).value();
+    const GdkRectangle work = PrimaryMonitorArea(probe, true).value();
+    gtk_widget_destroy(probe);
+    const Case cases[] = {
+        {"Like Designed", {70, 50, 200, 100}},
+        {"Upper Left", {0, 0, 200, 100}},
+        {"Screencenter", {screen.x + (screen.width - 200) / 2, screen.y + (screen.height - 100) / 2, 200, 100}},
+        {"Maximized", {work.x, work.y, work.width, work.height}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.position);
+        auto& main = Make({"Object=MainDialog", "Left=70", "Top=50", "Width=200", "Height=100",
+                           "Position=" + c.position, "end"});
+        main.Show();
+        ASSERT_TRUE(SpinUntil([&] { return gtk_widget_get_mapped(main.WindowWidget); }));
+        EXPECT_EQ(std::vector<int>({main.Left(), main.Top(), main.Width(), main.Height()}), c.bounds);
+        EXPECT_EQ(main.IsMaximized(), c.position == "Maximized");
+    }
+    // The first "Maximize" of a window shown maximized gives it back its design size.
+    Run("Maximize");
+    EXPECT_FALSE(m_main->IsMaximized());
+    EXPECT_EQ(std::vector<int>({m_main->Width(), m_main->Height()}), std::vector<int>({200, 100}));
+}
+
 TEST_F(MainDialogTest, MaximizeTogglesAndExitCloses)
 {
     auto& main = Make({"Object=MainDialog", "Width=200", "Height=100", "end"});
@@ -73,9 +106,12 @@ TEST_F(MainDialogTest, MaximizeTogglesAndExitCloses)
     Run("Maximize");
     EXPECT_FALSE(main.IsMaximized());
     EXPECT_EQ(main.Width(), 200);
-    Run("Minimize");
+    // Without a mouse button held there is no drag to start.
+    const std::vector<int> before{main.Left(), main.Top(), main.Width(), main.Height()};
     Run("Move");
     Run("Resize");
+    SpinFor(50);
+    EXPECT_EQ(std::vector<int>({main.Left(), main.Top(), main.Width(), main.Height()}), before);
     Run("Exit");
     EXPECT_EQ(m_terminations, 1);
 }

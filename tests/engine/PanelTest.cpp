@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,55 @@ std::pair<int, int> ServerPosition(GtkWidget* window)
     return {x, y};
 }
 
+// What the window manager is asked for: the client messages that windows send to the root
+// window, as a window manager would receive them.
+class WindowManagerRequests {
+public:
+    WindowManagerRequests()
+        : m_display(XOpenDisplay(nullptr))
+    {
+        XSelectInput(m_display, DefaultRootWindow(m_display), SubstructureNotifyMask);
+        XSync(m_display, False);
+    }
+    ~WindowManagerRequests() { XCloseDisplay(m_display); }
+    WindowManagerRequests(const WindowManagerRequests&) = delete;
+    WindowManagerRequests& operator=(const WindowManagerRequests&) = delete;
+
+    // The windows asked to be iconified, and those asked to be no longer hidden.
+    std::set<Window> Iconified;
+    std::set<Window> Unhidden;
+
+    void Collect()
+    {
+        gdk_display_flush(gdk_display_get_default());
+        SpinFor(100);
+        XSync(m_display, False);
+        const Atom changeState = XInternAtom(m_display, "WM_CHANGE_STATE", False);
+        const Atom state = XInternAtom(m_display, "_NET_WM_STATE", False);
+        const Atom hidden = XInternAtom(m_display, "_NET_WM_STATE_HIDDEN", False);
+        while (XPending(m_display)) {
+            XEvent event;
+            XNextEvent(m_display, &event);
+            if (event.type != ClientMessage)
+                continue;
+            const XClientMessageEvent& message = event.xclient;
+            if (message.message_type == changeState && message.data.l[0] == IconicState)
+                Iconified.insert(message.window);
+            if (message.message_type == state && message.data.l[0] == 0
+                && static_cast<Atom>(message.data.l[1]) == hidden)
+                Unhidden.insert(message.window);
+        }
+    }
+
+private:
+    Display* m_display;
+};
+
+Window XidOf(GtkWidget* widget)
+{
+    return GDK_WINDOW_XID(gtk_widget_get_window(widget));
+}
+
 class PanelWindowTest : public MainWindowFixture {
 protected:
     void SetUp() override
@@ -272,6 +322,31 @@ TEST_F(PanelWindowTest, AMenuHidesOnceThePointerIsFoundOutsideItsRectangle)
     PointerTo(0, 0);
     ASSERT_TRUE(SpinUntil([&] { return !menu.TimerEnabled(); }, 2000));
     EXPECT_FALSE(menu.Window->Visible());
+}
+
+TEST_F(PanelWindowTest, MinimizeTakesThePanelsAlongAndTheyComeBackWithTheMainWindow)
+{
+    auto& main = MakeWith({"Object=Panel", "Name=P", "Style=Free", "Left=300", "Bitmap=panel.bmp", "Visible=1", "end",
+                           "Object=Panel", "Name=Hidden", "Style=Free", "Left=300", "Bitmap=panel.bmp", "end"});
+    TXPanel& p = Panel("P");
+    ASSERT_TRUE(SpinUntil([&] { return gtk_widget_get_mapped(p.Window->Widget()); }, 3000));
+    WindowManagerRequests requests;
+    TXAction minimize(main);
+    minimize.Target = "Main Dialog";
+    minimize.Command = "Minimize";
+    minimize.Execute();
+    requests.Collect();
+    EXPECT_EQ(requests.Iconified, (std::set<Window>{XidOf(main.WindowWidget), XidOf(p.Window->Widget())}))
+        << "a hidden panel stays as it is";
+    // The window manager restores the main window.
+    GdkEvent* restored = gdk_event_new(GDK_WINDOW_STATE);
+    restored->window_state.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(main.WindowWidget)));
+    restored->window_state.changed_mask = GDK_WINDOW_STATE_ICONIFIED;
+    restored->window_state.new_window_state = static_cast<GdkWindowState>(0);
+    gtk_widget_event(main.WindowWidget, restored);
+    gdk_event_free(restored);
+    requests.Collect();
+    EXPECT_TRUE(requests.Unhidden.count(XidOf(p.Window->Widget()))) << "the panel comes back with it";
 }
 
 TEST_F(PanelWindowTest, AFreePanelIsDraggedByItsSkin)
