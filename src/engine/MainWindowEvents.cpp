@@ -90,7 +90,7 @@ TScriptResult TWXMainWindow::HandleExternalCall(const TScriptCall& call)
         TWXMainWindow* first = First();
         TWebToWX object(first ? *first : *this);
         if (call.Browser)
-            object.SetAskingPage(call.CommittedAddress, call.FromTopDocument);
+            object.SetAskingPage(call.FromTopDocument, call.LocalPage);
         if (call.Method == TScriptMethod::GetValue)
             return TScriptResult::Success(object.WX2GetValue(call.Text));
         object.WX2Command(call.Text);

@@ -3,43 +3,8 @@
 #include "engine/Action.h"
 #include "engine/Fabrikor.h"
 #include "engine/TextCuts.h"
-#include "platform/GObjectPtr.h"
-#include "platform/ProcessFolders.h"
-
-#include <glib.h>
-
-#include <filesystem>
-#include <system_error>
 
 namespace fab {
-
-namespace {
-
-std::string CanonicalPath(const std::string& path)
-{
-    std::error_code error;
-    const auto canonical = std::filesystem::weakly_canonical(std::filesystem::path(path), error);
-    return error ? std::string() : canonical.lexically_normal().string();
-}
-
-bool HasFileScheme(const std::string& address)
-{
-    return address.size() >= 5 && g_ascii_strncasecmp(address.c_str(), "file:", 5) == 0;
-}
-
-std::string PathOfFileAddress(std::string address)
-{
-    // A file address carries a literal "#" or "?" escaped, so these end its path.
-    address = address.substr(0, address.find_first_of("#?"));
-    gchar* host = nullptr;
-    GCharPtr path(g_filename_from_uri(address.c_str(), &host, nullptr));
-    GCharPtr hostHolder(host);
-    if (!path || (host && g_ascii_strcasecmp(host, "localhost") != 0))
-        return {};
-    return path.get();
-}
-
-}
 
 TScriptCommand SplitScriptCommand(const std::string& text)
 {
@@ -59,41 +24,16 @@ TScriptCommand SplitScriptCommand(const std::string& text)
     return result;
 }
 
-std::string LocalPathOf(const std::string& address)
+void TWebToWX::SetAskingPage(bool fromTopDocument, bool localPage)
 {
-    std::string path;
-    if (HasFileScheme(address))
-        path = PathOfFileAddress(address);
-    else if (!address.empty() && address.front() == '/')
-        path = address;
-    if (path.empty() || path.find('\0') != std::string::npos)
-        return {};
-    return CanonicalPath(path);
-}
-
-bool IsLocalPage(const std::string& address, const std::string& baseDir)
-{
-    if (baseDir.empty() || baseDir.front() != '/')
-        return false;
-    const std::string path = LocalPathOf(address);
-    std::string base = CanonicalPath(baseDir);
-    if (path.empty() || base.empty())
-        return false;
-    if (base.back() != '/')
-        base += '/';
-    return path.size() > base.size() && path.compare(0, base.size(), base) == 0;
-}
-
-void TWebToWX::SetAskingPage(std::string committedAddress, bool fromTopDocument)
-{
-    m_address = std::move(committedAddress);
     m_fromTopDocument = fromTopDocument;
+    m_localPage = localPage;
     m_known = true;
 }
 
 bool TWebToWX::PageIsTrusted() const
 {
-    return m_known && m_fromTopDocument && IsLocalPage(m_address, BaseDir);
+    return m_known && m_fromTopDocument && m_localPage;
 }
 
 void TWebToWX::WX2Command(const std::string& kValue)

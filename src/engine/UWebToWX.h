@@ -2,6 +2,8 @@
 // The page-script object behind window.external: WX2Command runs one command of the command
 // language for a page, WX2GetValue expands a text. Both act on the first main window. Only a
 // local page, asking from its view's top document, may start programs.
+#include "platform/LocalPage.h"
+
 #include <string>
 
 namespace fab {
@@ -22,20 +24,15 @@ inline constexpr size_t MaxScriptCommandLength = 1000;
 // commas stay in it). Without a comma the target is empty.
 TScriptCommand SplitScriptCommand(const std::string& text);
 
-// The path a "file:" address or a plain absolute path names, its escapes decoded and its
-// "." and ".." resolved; empty for any other address.
-std::string LocalPathOf(const std::string& address);
-// True when the address is a page inside the base folder: its canonical path begins with the
-// canonical base folder and its final "/".
-bool IsLocalPage(const std::string& address, const std::string& baseDir);
 
 class TWebToWX {
 public:
     explicit TWebToWX(TWXFabrikor& main) : m_main(main) { }
 
-    // The asking view's page: the address it has committed and whether the call came from
-    // its top document. Without it the object does not know its page and stays restricted.
-    void SetAskingPage(std::string committedAddress, bool fromTopDocument);
+    // The asking view's page: whether the call came from its top document, and whether that
+    // document was judged a local page when it was committed. Without it the object does not
+    // know its page and stays restricted.
+    void SetAskingPage(bool fromTopDocument, bool localPage);
 
     void WX2Command(const std::string& kValue);
     std::string WX2GetValue(const std::string& origin);
@@ -45,9 +42,9 @@ public:
 
 private:
     TWXFabrikor& m_main;
-    std::string m_address;
     bool m_known = false;
     bool m_fromTopDocument = false;
+    bool m_localPage = false;
 };
 
 }

@@ -62,6 +62,9 @@ struct TScriptCall {
     // The address of the page the view really shows (seen when it was committed).
     std::string CommittedAddress;
     TWebBrowser* Browser = nullptr;
+    // Whether that page was a local page when it was committed; the verdict stays with the
+    // document, whatever happens to its file afterwards.
+    bool LocalPage = false;
 };
 
 struct TScriptResult {

@@ -72,6 +72,11 @@ struct WebKitBrowserSignals {
     {
         Guarded([&] { Self(self)->LoadChanged(event); });
     }
+    static gboolean on_web_view_load_failed(WebKitWebView*, WebKitLoadEvent event, gchar* uri, GError* error,
+                                            gpointer self)
+    {
+        return Guarded(TRUE, [&] { return Self(self)->LoadFailed(event, uri, error) ? TRUE : FALSE; });
+    }
     static void on_web_view_notify_title(GObject*, GParamSpec*, gpointer self)
     {
         Guarded([&] { Self(self)->TitleChanged(); });
@@ -136,11 +141,14 @@ void WebKitBrowser::Build(WebKitWebView* related)
 {
     EnsureExternalScheme();
     m_alive = std::make_shared<WebKitBrowser*>(this);
-    m_token = RandomToken();
+    ArmPageKeys();
     m_content = GObjectPtr<WebKitUserContentManager>(webkit_user_content_manager_new());
     m_webSettings = GObjectPtr<WebKitSettings>(webkit_settings_new());
     webkit_settings_set_zoom_text_only(m_webSettings.get(), TRUE);
     webkit_settings_set_javascript_can_open_windows_automatically(m_webSettings.get(), TRUE);
+    // A document kept for going back would come back with keys of window.external that
+    // were renewed when it went; each committed page is loaded afresh instead.
+    webkit_settings_set_enable_page_cache(m_webSettings.get(), FALSE);
     // Each view has its own content manager and settings: the top document's secret and the
     // user agent belong to one view, also for a view that a page opened.
     GtkWidget* widget = related
@@ -182,6 +190,7 @@ void WebKitBrowser::ConnectSignals()
     g_signal_connect(view, "decide-policy", G_CALLBACK(S::on_web_view_decide_policy), this);
     g_signal_connect(view, "create", G_CALLBACK(S::on_web_view_create), this);
     g_signal_connect(view, "load-changed", G_CALLBACK(S::on_web_view_load_changed), this);
+    g_signal_connect(view, "load-failed", G_CALLBACK(S::on_web_view_load_failed), this);
     g_signal_connect(view, "notify::title", G_CALLBACK(S::on_web_view_notify_title), this);
     g_signal_connect(view, "mouse-target-changed", G_CALLBACK(S::on_web_view_mouse_target_changed), this);
     g_signal_connect(view, "close", G_CALLBACK(S::on_web_view_close), this);
@@ -213,9 +222,9 @@ void WebKitBrowser::InstallUserContent()
     };
     addScript(StatusScript(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
     addScript(OpenFeaturesScript(kOpenFeaturesHandler), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
-    addScript(ExternalScript({}, false), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
-    // The secret goes into the top document's script alone, never into a sub-frame.
-    addScript(ExternalScript(m_token, true), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
+    addScript(ExternalScript(m_armed.Frame, false), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
+    // The top document's key goes into the top document's script alone, never into a sub-frame.
+    addScript(ExternalScript(m_armed.Top, true), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
     if (!m_scrollBars) {
         WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(
             "html { scrollbar-width: none !important; }"
@@ -457,6 +466,7 @@ void WebKitBrowser::LoadChanged(int event)
     case WEBKIT_LOAD_COMMITTED: {
         const gchar* uri = webkit_web_view_get_uri(m_view.get());
         m_committed = uri ? uri : "";
+        CommitDocument(m_committed);
         ReportCommandState();
         if (OnNavigateComplete)
             OnNavigateComplete(m_committed);

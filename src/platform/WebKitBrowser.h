@@ -19,6 +19,7 @@ typedef struct _WebKitNavigationAction WebKitNavigationAction;
 typedef struct _WebKitHitTestResult WebKitHitTestResult;
 typedef struct _WebKitURISchemeRequest WebKitURISchemeRequest;
 typedef struct _WebKitJavascriptResult WebKitJavascriptResult;
+typedef struct _GError GError;
 typedef struct _GtkPageSetup GtkPageSetup;
 typedef struct _GtkPrintSettings GtkPrintSettings;
 typedef struct _GtkWindow GtkWindow;
@@ -127,7 +128,16 @@ private:
     void SchedulePrune();
 
     // The page-script channel (WebKitBrowserExternal.cpp).
-    TScriptCall ExternalCallFor(WebKitURISchemeRequest* request, const std::string& method) const;
+    struct TPageKeys {
+        std::string Top;
+        std::string Frame;
+    };
+    std::optional<TScriptCall> ExternalCallFor(WebKitURISchemeRequest* request, const std::string& method) const;
+    void ArmPageKeys();
+    void CommitDocument(const std::string& address);
+    bool JudgeCommittedDocument(const std::string& address);
+    bool LoadFailed(int event, const char* failingUri, const GError* error);
+    void ShowErrorPage(const std::string& address, const std::string& message);
     void FindFinished(bool found);
 
     TSettingsStore* m_settings;
@@ -144,8 +154,15 @@ private:
     std::function<void(bool)> m_findDone;
     // Run when a view made for a new-window request may be shown.
     std::function<void()> m_readyToShow;
-    // A secret known only to the top document's injected script.
-    std::string m_token;
+    // The keys of window.external: those the committed document and its frames hold, and
+    // those armed in the scripts for the next document. Each commit moves the armed keys to
+    // the document and arms fresh ones, so no key outlives the document it was given to.
+    TPageKeys m_document;
+    TPageKeys m_armed;
+    // Whether the committed document was a local page when it was committed.
+    bool m_documentLocal = false;
+    // The address whose error page of ours is on its way; that document is never local.
+    std::string m_errorPageFor;
     std::string m_committed;
     std::string m_status;
     std::string m_pendingUri;

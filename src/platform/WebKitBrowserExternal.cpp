@@ -1,15 +1,31 @@
-// window.external: the injected scripts make a synchronous request to a custom scheme,
-// whose handler runs on the UI thread and knows the asking view. A call counts as the top
-// document's only when it carries the view's secret, which only the top document's script
-// holds, and its Origin is that of the page the view has committed.
+// window.external, the bridge between a view's pages and the program.
+//
+// - Each committed top-level document of a view has two keys: one held by its own injected
+//   script, one held by the scripts of its frames. The scripts are armed with fresh keys at
+//   every commit, so the document that commits next holds the armed keys, and no key outlives
+//   the document it was given to (the page cache is off, so no document comes back).
+// - The injected functions send the key in the body of a synchronous POST, never in a URL:
+//   nothing the page can observe (resource timing, history, the referrer, the functions'
+//   source) holds it. They keep the request functions they use from before any page script
+//   ran, so a page that replaces them learns nothing.
+// - The scheme handler answers only requests that carry a key of the committed document: the
+//   top document's key gives the document's verdict, a frame's key a restricted call. Any
+//   other request (an image, a form, a fetch, a replay) does nothing.
+// - Whether the top document is a local page is judged once, when it commits, and the verdict
+//   stays with it. Load failures show an escaped error page of ours, which is never local.
+// - An opaque origin ("null") proves nothing: the Origin header is checked only on top of
+//   the key.
 #include "platform/WebKitBrowser.h"
 #include "platform/WebKitBrowserPrivate.h"
+#include "platform/LocalPage.h"
+#include "platform/ProcessFolders.h"
 
 #include <webkit2/webkit2.h>
 
 #include <sys/random.h>
 
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 
 namespace fab {
@@ -17,11 +33,6 @@ namespace fab {
 const char* const kExternalScheme = "wyv-external";
 
 namespace {
-
-struct HashTableDeleter {
-    void operator()(GHashTable* t) const { g_hash_table_unref(t); }
-};
-using HashTablePtr = std::unique_ptr<GHashTable, HashTableDeleter>;
 
 struct UriDeleter {
     void operator()(GUri* u) const { g_uri_unref(u); }
@@ -175,22 +186,23 @@ std::string StatusScript()
 })();)JS";
 }
 
-std::string ExternalScript(const std::string& token, bool topDocument)
+std::string ExternalScript(const std::string& key, bool topDocument)
 {
     // The request functions are taken before any page script runs, so a page cannot
-    // watch the secret go out by replacing them.
+    // watch the key go out by replacing them; the key travels in the body, which no page
+    // can read back.
     std::string script = R"JS((function () {
   var Request = XMLHttpRequest, open = Request.prototype.open, send = Request.prototype.send;
   var status = Object.getOwnPropertyDescriptor(Request.prototype, "status").get;
   var body = Object.getOwnPropertyDescriptor(Request.prototype, "responseText").get;
   var call = Function.prototype.call.bind(Function.prototype.call);
-  var encode = encodeURIComponent, toText = String, Failure = Error;
-  var secret = @TOKEN@;
+  var toText = String, Failure = Error;
+  var key = @KEY@;
   function ask(method, value) {
     var text = (value === undefined || value === null) ? "" : toText(value);
     var request = new Request();
-    call(open, request, "GET", "@SCHEME@://" + method + "/?t=" + secret + "&v=" + encode(text), false);
-    call(send, request);
+    call(open, request, "POST", "@SCHEME@://" + method + "/", false);
+    call(send, request, key + "\n" + text);
     if (call(status, request) !== 200) throw new Failure(call(body, request) || "The call failed");
     return call(body, request);
   }
@@ -206,31 +218,113 @@ std::string ExternalScript(const std::string& token, bool topDocument)
         for (size_t at = script.find(what); at != std::string::npos; at = script.find(what, at + with.size()))
             script.replace(at, what.size(), with);
     };
-    replace("@TOKEN@", JsonQuote(token));
+    replace("@KEY@", JsonQuote(key));
     replace("@SCHEME@", kExternalScheme);
     // The all-frames version gives way to the top document's own.
     replace("@CONFIGURABLE@", topDocument ? "false" : "true");
     return script;
 }
 
-TScriptCall WebKitBrowser::ExternalCallFor(WebKitURISchemeRequest* request, const std::string& method) const
+void WebKitBrowser::ArmPageKeys()
 {
-    UriPtr uri(g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED_QUERY, nullptr));
-    if (!uri)
-        throw std::runtime_error("Malformed page-script call");
-    const char* query = g_uri_get_query(uri.get());
-    HashTablePtr params(g_uri_parse_params(query ? query : "", -1, "&", G_URI_PARAMS_NONE, nullptr));
-    if (!params)
-        throw std::runtime_error("Malformed page-script call");
-    auto param = [&params](const char* name) {
-        auto* value = static_cast<const char*>(g_hash_table_lookup(params.get(), name));
-        return std::string(value ? value : "");
-    };
+    m_armed = {RandomToken(), RandomToken()};
+}
+
+// A new top-level document: it holds the keys armed so far, and its verdict is taken now.
+void WebKitBrowser::CommitDocument(const std::string& address)
+{
+    m_document = m_armed;
+    m_documentLocal = JudgeCommittedDocument(address);
+    ArmPageKeys();
+    InstallUserContent();
+}
+
+bool WebKitBrowser::JudgeCommittedDocument(const std::string& address)
+{
+    if (!m_errorPageFor.empty() && address == m_errorPageFor) {
+        m_errorPageFor.clear();
+        return false;
+    }
+    return IsLocalPage(address, BaseDir);
+}
+
+// WebKit's own error page would put the failing address into its markup as it stands; ours
+// escapes every text. A load stopped on purpose (cancelled, turned into a download) shows
+// nothing, and a document that fails after its commit loses its verdict.
+bool WebKitBrowser::LoadFailed(int event, const char* failingUri, const GError* error)
+{
+    if (event == WEBKIT_LOAD_COMMITTED || event == WEBKIT_LOAD_FINISHED) {
+        m_documentLocal = false;
+        return true;
+    }
+    if (!failingUri || !error || g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)
+        || g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)
+        || g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD))
+        return true;
+    ShowErrorPage(failingUri, error->message ? error->message : "");
+    return true;
+}
+
+void WebKitBrowser::ShowErrorPage(const std::string& address, const std::string& message)
+{
+    GCharPtr shownAddress(g_markup_escape_text(address.c_str(), -1));
+    GCharPtr shownMessage(g_markup_escape_text(message.c_str(), -1));
+    const std::string html = std::string("<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+                                         "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'\">"
+                                         "<title>Page not shown</title></head><body><h1>This page cannot be shown</h1><p>")
+        + shownAddress.get() + "</p><p>" + shownMessage.get() + "</p></body></html>";
+    m_errorPageFor = address;
+    webkit_web_view_load_alternate_html(m_view.get(), html.c_str(), address.c_str(), nullptr);
+}
+
+namespace {
+
+// The body of a call: the caller's key, a line break, and the text. Bodies are small; a
+// longer one is no call of ours.
+bool ReadCallBody(WebKitURISchemeRequest* request, std::string& key, std::string& text)
+{
+    GObjectPtr<GInputStream> stream(webkit_uri_scheme_request_get_http_body(request));
+    if (!stream)
+        return false;
+    constexpr size_t kMaxBody = 4 << 20;
+    std::string body;
+    char buffer[8192];
+    for (;;) {
+        gsize got = 0;
+        if (!g_input_stream_read_all(stream.get(), buffer, sizeof buffer, &got, nullptr, nullptr))
+            return false;
+        body.append(buffer, got);
+        if (body.size() > kMaxBody)
+            return false;
+        if (got < sizeof buffer)
+            break;
+    }
+    const size_t line = body.find('\n');
+    if (line == std::string::npos)
+        return false;
+    key = body.substr(0, line);
+    text = body.substr(line + 1);
+    return true;
+}
+
+}
+
+std::optional<TScriptCall> WebKitBrowser::ExternalCallFor(WebKitURISchemeRequest* request, const std::string& method) const
+{
+    const char* httpMethod = webkit_uri_scheme_request_get_http_method(request);
+    std::string key;
+    std::string text;
+    if (!httpMethod || g_ascii_strcasecmp(httpMethod, "POST") != 0 || !ReadCallBody(request, key, text))
+        return std::nullopt;
     TScriptCall call;
+    if (SameSecret(key, m_document.Top))
+        call.FromTopDocument = OriginMatches(RequestOrigin(request), m_committed);
+    else if (!SameSecret(key, m_document.Frame) && !SameSecret(key, m_armed.Frame))
+        return std::nullopt;
     call.Method = method == "WX2GetValue" ? TScriptMethod::GetValue : TScriptMethod::Command;
-    call.Text = param("v");
+    call.Text = std::move(text);
     call.CommittedAddress = m_committed;
-    call.FromTopDocument = SameSecret(param("t"), m_token) && OriginMatches(RequestOrigin(request), m_committed);
+    call.LocalPage = call.FromTopDocument && m_documentLocal;
     call.Browser = const_cast<WebKitBrowser*>(this);
     return call;
 }
@@ -253,10 +347,14 @@ void WebKitBrowser::AnswerExternal(WebKitURISchemeRequest* request)
         Finish(request, 501, "window.external is not available here", origin);
         return;
     }
-    TScriptCall call = ExternalCallFor(request, method);
-    TScriptResult result = OnExternalCall(call);
+    const std::optional<TScriptCall> call = ExternalCallFor(request, method);
+    if (!call) {
+        Finish(request, 403, "This document may not call window.external", origin);
+        return;
+    }
+    TScriptResult result = OnExternalCall(*call);
     if (result.Ok)
-        Finish(request, 200, call.Method == TScriptMethod::GetValue ? result.Value : std::string(), origin);
+        Finish(request, 200, call->Method == TScriptMethod::GetValue ? result.Value : std::string(), origin);
     else
         Finish(request, 500, result.Error.empty() ? "The call failed" : result.Error, origin);
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace fab::test {
@@ -83,7 +84,9 @@ TEST_F(WebToWXLimitTest, LocalPagesAreDecodedCanonicalPathsInsideTheBaseFolder)
         {"file://localhost" + base + "page.html", true},
         {"file://" + base + "sub%20dir/deep.html", true},
         {base + "sub dir/deep.html", true},
-        {base + "not yet written.html", true},
+        {base + "not yet written.html", false},
+        {"file://" + base + "sub%20dir/", false},
+        {"file://" + base + "sub%20dir", false},
         {"file://" + base + "sub%20dir/../page.html", true},
         {"file://" + base + "../" + name + "/page.html", true},
         {"file://" + base + "../page.html", false},
@@ -104,35 +107,39 @@ TEST_F(WebToWXLimitTest, LocalPagesAreDecodedCanonicalPathsInsideTheBaseFolder)
     EXPECT_FALSE(IsLocalPage("file://" + base + "page.html", "")) << "no base folder, no local page";
 }
 
-TEST_F(WebToWXLimitTest, ALinkOutOfTheBaseFolderIsNoLocalPage)
+TEST_F(WebToWXLimitTest, APageIsLocalOnlyWhenItsPathAndWhereItsLinksLeadAreBothInside)
 {
     const std::filesystem::path outside = m_dir.path().parent_path() / (m_dir.path().filename().string() + "-outside");
     std::filesystem::create_directories(outside);
+    std::ofstream(outside / "page.html") << "<html></html>";
     std::filesystem::create_directory_symlink(outside, m_dir.path() / "link");
-    EXPECT_FALSE(IsLocalPage("file://" + Base() + "link/page.html", Base()));
+    std::filesystem::create_symlink(m_dir.path() / "page.html", m_dir.path() / "alias.html");
+    std::filesystem::create_directory_symlink(m_dir.path(), outside / "back");
+    EXPECT_FALSE(IsLocalPage("file://" + Base() + "link/page.html", Base())) << "a link inside leading out";
+    EXPECT_FALSE(IsLocalPage("file://" + outside.string() + "/back/page.html", Base())) << "a link outside leading in";
+    EXPECT_TRUE(IsLocalPage("file://" + Base() + "alias.html", Base())) << "a link inside leading inside";
     std::filesystem::remove_all(outside);
 }
 
 TEST_F(WebToWXLimitTest, ExecProgramRunsOnlyForALocalPageCallingFromItsTopDocument)
 {
-    const std::string local = "file://" + Base() + "page.html";
     const struct {
         std::string Why;
         bool Known;
-        std::string Address;
         bool Top;
+        bool Local;
         bool Runs;
     } cases[]{
-        {"local top document", true, local, true, true},
-        {"sub-frame of a local page", true, local, false, false},
-        {"remote page", true, "http://127.0.0.1:9/page.html", true, false},
-        {"unknown page", false, local, true, false},
+        {"local top document", true, true, true, true},
+        {"sub-frame of a local page", true, false, true, false},
+        {"remote page", true, true, false, false},
+        {"unknown page", false, true, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Why);
         TWebToWX object(*m_main.Main);
         if (c.Known)
-            object.SetAskingPage(c.Address, c.Top);
+            object.SetAskingPage(c.Top, c.Local);
         EXPECT_EQ(object.PageIsTrusted(), c.Runs);
         object.WX2Command("Main Dialog, Exec Program ,/bin/tool a,b");
         object.WX2Command("Main Web,Navigate to Target,http://x/");

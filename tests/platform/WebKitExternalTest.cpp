@@ -89,13 +89,11 @@ TEST_F(ExternalTest, SubFramesAreNeverTheTopDocument)
           "document.getElementById('cross').src = '" + other.Url("/caller") + "'; 1");
     ASSERT_TRUE(SpinUntil([&] { return RunJs("window.received") != ""; }));
     EXPECT_EQ(RunJs("window.received"), "blocked");
-    ASSERT_EQ(calls.size(), 2u);
-    for (const TScriptCall& call : calls) {
-        EXPECT_FALSE(call.FromTopDocument) << call.Text;
-        EXPECT_EQ(call.CommittedAddress, server.Url("/top"));
-    }
-    EXPECT_EQ(calls[0].Text, "forged");
-    EXPECT_EQ(calls[1].Text, "own");
+    // The guess carries no key of the document, so it never reaches the program.
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_FALSE(calls[0].FromTopDocument);
+    EXPECT_EQ(calls[0].CommittedAddress, server.Url("/top"));
+    EXPECT_EQ(calls[0].Text, "own");
 }
 
 TEST_F(ExternalTest, WithoutAHandlerTheCallFails)

@@ -1,5 +1,8 @@
 #include "FakeWebBrowser.h"
 
+#include "platform/LocalPage.h"
+#include "platform/ProcessFolders.h"
+
 #include <gtk/gtk.h>
 
 #include <algorithm>
@@ -118,7 +121,8 @@ void FakeWebBrowser::RaiseLoad(const std::string& url)
 
 TScriptResult FakeWebBrowser::RaiseExternalCall(TScriptMethod method, const std::string& text, bool fromTopDocument)
 {
-    TScriptCall call{method, text, fromTopDocument, Url, this};
+    // The fake judges its page at the call; the real browser judges it once, at the commit.
+    TScriptCall call{method, text, fromTopDocument, Url, this, IsLocalPage(Url, BaseDir)};
     if (!OnExternalCall)
         return TScriptResult::Failure("window.external is not available here");
     return OnExternalCall(call);
