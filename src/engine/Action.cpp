@@ -18,6 +18,8 @@ enum class TGuard {
     Refused,        // does nothing when restricted
     ScriptInP,      // does nothing when restricted and P is a script address
     ScriptInText,   // does nothing when restricted and the element's text is a script address
+    ScriptAtHome,   // does nothing when restricted and the stored start page is a script address
+    ScriptAtSearch, // does nothing when restricted and the stored search page is a script address
 };
 
 // One built-in command word of an element kind: either a plain operation or one that takes P.
@@ -68,7 +70,7 @@ const std::array MainWebWords{
     Plain<M>("Favorites", &M::ToggleFavorites),
     Plain<M>("Find", &M::Find),
     Plain<M>("Forward", &M::GoForward),
-    Plain<M>("Homepage", &M::GoHome),
+    Plain<M>("Homepage", &M::GoHome, TGuard::ScriptAtHome),
     WithP<M>("Navigate Local", &M::NavigateLocal, TGuard::ScriptInP),
     WithP<M>("Navigate Silent", &M::NavigateSilent, TGuard::ScriptInP),
     WithP<M>("Navigate to Target", &M::NavigateToTarget, TGuard::ScriptInP),
@@ -80,7 +82,7 @@ const std::array MainWebWords{
     Plain<M>("Print Setup", &M::PrintSetup),
     Plain<M>("Properties", &M::ShowProperties),
     Plain<M>("Refresh", &M::Refresh),
-    Plain<M>("Search", &M::GoSearch),
+    Plain<M>("Search", &M::GoSearch, TGuard::ScriptAtSearch),
     Plain<M>("Select all", &M::SelectAll),
     Plain<M>("Save as", &M::SaveAs),
     WithP<M>("Zoom", &M::Zoom),
@@ -92,7 +94,7 @@ const std::array ToolWebWords{
     Plain<W>("Cancel", &W::Stop),
     WithP<W>("Exec JavaScript", &W::ExecJavaScript, TGuard::Refused),
     Plain<W>("Forward", &W::GoForward),
-    Plain<W>("Homepage", &W::GoHome),
+    Plain<W>("Homepage", &W::GoHome, TGuard::ScriptAtHome),
     WithP<W>("Navigate Local", &W::NavigateLocal, TGuard::ScriptInP),
     WithP<W>("Navigate to Target", &W::NavigateToTarget, TGuard::ScriptInP),
     Plain<W>("Open", &W::OpenFile),
@@ -114,7 +116,24 @@ const std::array EditWords{
     WithP<E>("Set Text", &E::SetTextCommand),
 };
 
-bool Refuses(TGuard guard, TXWyv& element, const std::string* p, const TExecution& execution)
+// "Homepage" and "Search" go to stored addresses, which run in the page shown when they are
+// scripts; only the web views have them.
+template<typename Element>
+std::string StoredAddress(const Element& element, TGuard guard)
+{
+    if constexpr (requires { element.SearchAddress(); }) {
+        if (guard == TGuard::ScriptAtSearch)
+            return element.SearchAddress();
+    }
+    if constexpr (requires { element.HomeAddress(); }) {
+        if (guard == TGuard::ScriptAtHome)
+            return element.HomeAddress();
+    }
+    return {};
+}
+
+template<typename Element>
+bool Refuses(TGuard guard, Element& element, const std::string* p, const TExecution& execution)
 {
     if (!execution.Restricted)
         return false;
@@ -127,6 +146,9 @@ bool Refuses(TGuard guard, TXWyv& element, const std::string* p, const TExecutio
         return p && IsScriptAddress(*p);
     case TGuard::ScriptInText:
         return IsScriptAddress(element.TextValue());
+    case TGuard::ScriptAtHome:
+    case TGuard::ScriptAtSearch:
+        return IsScriptAddress(StoredAddress(element, guard));
     }
     return true;
 }

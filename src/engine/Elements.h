@@ -110,6 +110,9 @@ public:
     virtual void SelectAll();
     virtual void SaveAs();
     virtual void Zoom(const std::string& p);
+    // Where "Homepage" and "Search" would go now; empty without a browser.
+    virtual std::string HomeAddress() const;
+    virtual std::string SearchAddress() const;
 
     // The main window's browser; not owned. Empty while there is no window.
     TWebBrowser* Browser = nullptr;

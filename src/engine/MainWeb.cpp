@@ -164,6 +164,16 @@ void TXMainWeb::GoHome()
     RequireBrowser().GoHome();
 }
 
+std::string TXMainWeb::HomeAddress() const
+{
+    return Browser ? Browser->HomeAddress() : std::string();
+}
+
+std::string TXMainWeb::SearchAddress() const
+{
+    return Browser ? Browser->SearchAddress() : std::string();
+}
+
 void TXMainWeb::NavigateLocal(const std::string& p)
 {
     // The base folder and the parameter are joined as they stand; the name is then found

@@ -450,6 +450,11 @@ void TXToolWeb::GoHome()
         Browser->GoHome();
 }
 
+std::string TXToolWeb::HomeAddress() const
+{
+    return Browser ? Browser->HomeAddress() : std::string();
+}
+
 void TXToolWeb::NavigateLocal(const std::string& p)
 {
     // Joined as they stand, then found as a project designed on a case-insensitive file

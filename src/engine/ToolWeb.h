@@ -58,6 +58,8 @@ public:
     virtual void ExecJavaScript(const std::string& p);
     virtual void GoForward();
     virtual void GoHome();
+    // Where "Homepage" would go now; empty without a browser.
+    virtual std::string HomeAddress() const;
     virtual void NavigateLocal(const std::string& p);
     virtual void NavigateToTarget(const std::string& p);
     virtual void OpenFile();

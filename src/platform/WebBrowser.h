@@ -98,6 +98,9 @@ public:
     // The settings store's "Start Page" and "Search Page", else "about:blank".
     virtual void GoHome() = 0;
     virtual void GoSearch() = 0;
+    // The addresses GoHome and GoSearch go to now.
+    virtual std::string HomeAddress() const = 0;
+    virtual std::string SearchAddress() const = 0;
     virtual void Stop() = 0;
     virtual void Refresh() = 0;
     virtual bool CanGoBack() const = 0;

@@ -316,16 +316,26 @@ void WebKitBrowser::GoForward()
     webkit_web_view_go_forward(m_view.get());
 }
 
-void WebKitBrowser::GoHome()
+std::string WebKitBrowser::HomeAddress() const
 {
     std::string page = m_settings ? Trimmed(m_settings->Browser().ReadOr("Start Page", "")) : std::string();
-    Navigate(page.empty() ? "about:blank" : page);
+    return page.empty() ? "about:blank" : page;
+}
+
+std::string WebKitBrowser::SearchAddress() const
+{
+    std::string page = m_settings ? Trimmed(m_settings->Browser().ReadOr("Search Page", "")) : std::string();
+    return page.empty() ? "about:blank" : page;
+}
+
+void WebKitBrowser::GoHome()
+{
+    Navigate(HomeAddress());
 }
 
 void WebKitBrowser::GoSearch()
 {
-    std::string page = m_settings ? Trimmed(m_settings->Browser().ReadOr("Search Page", "")) : std::string();
-    Navigate(page.empty() ? "about:blank" : page);
+    Navigate(SearchAddress());
 }
 
 void WebKitBrowser::Stop()

@@ -46,6 +46,8 @@ public:
     void GoForward() override;
     void GoHome() override;
     void GoSearch() override;
+    std::string HomeAddress() const override;
+    std::string SearchAddress() const override;
     void Stop() override;
     void Refresh() override;
     bool CanGoBack() const override;

@@ -89,6 +89,35 @@ TEST_P(ActionRestriction, RefusesOnlyWhatCouldEscapeTheLimit)
 
 INSTANTIATE_TEST_SUITE_P(Words, ActionRestriction, testing::ValuesIn(RestrictionCases));
 
+TEST_F(ActionRestriction, HomepageAndSearchRefuseAStoredScriptAddress)
+{
+    auto* web = dynamic_cast<TRecordingMainWeb*>(m_main.Main->MainWeb);
+    auto* side = dynamic_cast<TRecordingToolWeb*>(m_main.Main->FindObject("Side"));
+    ASSERT_TRUE(web && side);
+    const struct {
+        const char* Target;
+        const char* Command;
+        std::string* Stored;
+    } words[]{{"Main Web", "Homepage", &web->Home}, {"Main Web", "Search", &web->Search}, {"Side", "Homepage", &side->Home}};
+    for (const auto& word : words) {
+        SCOPED_TRACE(std::string(word.Target) + " " + word.Command);
+        TXAction& action = m_main.MakeAction(word.Target, word.Command, "");
+        for (const char* stored : {"http://example.org/", "about:blank", ""}) {
+            *word.Stored = stored;
+            action.Execute(TExecution{.Restricted = true});
+            EXPECT_EQ(m_main.TakeLog().size(), 1u) << stored;
+        }
+        for (const char* stored : {"javascript:alert(1)", " \tJavaScript:x", "vbscript:x"}) {
+            *word.Stored = stored;
+            action.Execute(TExecution{.Restricted = true});
+            EXPECT_TRUE(m_main.TakeLog().empty()) << stored;
+            action.Execute();
+            EXPECT_EQ(m_main.TakeLog().size(), 1u) << "unrestricted: " << stored;
+        }
+        *word.Stored = "";
+    }
+}
+
 class RestrictedLists : public testing::Test {
 protected:
     RestrictedLists() { m_main.Load(Elements); }

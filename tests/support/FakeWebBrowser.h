@@ -21,6 +21,8 @@ public:
     void GoForward() override { Record("GoForward"); }
     void GoHome() override { Record("GoHome"); }
     void GoSearch() override { Record("GoSearch"); }
+    std::string HomeAddress() const override { return Home; }
+    std::string SearchAddress() const override { return Search; }
     void Stop() override { Record("Stop"); }
     void Refresh() override { Record("Refresh"); }
     bool CanGoBack() const override { return Back; }
@@ -61,6 +63,8 @@ public:
     // Every command, in order ("Navigate <url>", "Navigate <url> frame=<name>", "SetZoom 3", ...).
     std::vector<std::string> Calls;
     std::string Url;
+    std::string Home = "about:blank";
+    std::string Search = "about:blank";
     std::string Title;
     std::string Agent;
     bool Back = false;

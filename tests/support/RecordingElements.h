@@ -67,8 +67,12 @@ public:
     void SelectAll() override;
     void SaveAs() override;
     void Zoom(const std::string& p) override;
+    std::string HomeAddress() const override { return Home; }
+    std::string SearchAddress() const override { return Search; }
 
     std::string Url;
+    std::string Home;
+    std::string Search;
 
 private:
     std::shared_ptr<TCommandLog> m_log;
@@ -89,8 +93,10 @@ public:
     void Print() override;
     void Refresh() override;
     void SaveAs() override;
+    std::string HomeAddress() const override { return Home; }
 
     std::string Url;
+    std::string Home;
 
 private:
     std::shared_ptr<TCommandLog> m_log;
