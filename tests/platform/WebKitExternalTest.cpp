@@ -1,5 +1,6 @@
 // window.external: calls reach the handler synchronously, and only the view's top document
 // is taken as the top document.
+#include "platform/ProcessFolders.h"
 #include "support/ScratchDir.h"
 #include "WebViewTest.h"
 
@@ -94,6 +95,39 @@ TEST_F(ExternalTest, SubFramesAreNeverTheTopDocument)
     EXPECT_FALSE(calls[0].FromTopDocument);
     EXPECT_EQ(calls[0].CommittedAddress, server.Url("/top"));
     EXPECT_EQ(calls[0].Text, "own");
+}
+
+// A file of the base folder is a local page only while it exists as a regular file; a missing
+// one shows our own error page, whose text is escaped and which is never local.
+TEST_F(ExternalTest, OnlyAnExistingFileOfTheBaseFolderIsLocalAndTheErrorPageIsNot)
+{
+    ScratchDir dir;
+    BaseDir = dir.path().string() + "/";
+    auto file = dir.write("page.html", kCallingPage);
+    dir.write("sub/keep.txt", "");
+    ASSERT_TRUE(Load(file.string()));
+    EXPECT_EQ(RunJs("tryCall('WX2GetValue', 'x')"), "ok:value of x");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_TRUE(calls[0].FromTopDocument);
+    EXPECT_TRUE(calls[0].LocalPage);
+
+    ASSERT_TRUE(Load("file://" + BaseDir + "x%3Cb%3Ebold%3C/b%3E%3Cscript%3Edocument.title='ran'%3C/script%3E.html"));
+    EXPECT_EQ(RunJs("document.title"), "Page not shown");
+    EXPECT_EQ(RunJs("String(document.querySelectorAll('b, script').length)"), "0");
+    EXPECT_NE(RunJs("document.body.textContent").find("x<b>bold</b>"), std::string::npos);
+    EXPECT_EQ(browser->LocationURL().rfind("file://" + BaseDir, 0), 0u) << "the address stays in the base folder";
+    calls.clear();
+    EXPECT_EQ(RunJs("try { window.external.WX2GetValue('y'); 'reached' } catch (e) { 'refused' }"), "refused")
+        << "the error page allows no request at all";
+    EXPECT_TRUE(calls.empty());
+
+    calls.clear();
+    ASSERT_TRUE(Load("file://" + BaseDir + "sub/"));
+    RunJs("window.external.WX2GetValue('z'); 1");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_TRUE(calls[0].FromTopDocument);
+    EXPECT_FALSE(calls[0].LocalPage) << "a folder is no page of the project";
+    BaseDir.clear();
 }
 
 TEST_F(ExternalTest, WithoutAHandlerTheCallFails)

@@ -49,6 +49,17 @@ void LocalHttpServer::AddStalledPage(const std::string& path)
     m_pages[path] = Page{{}, "text/html", true};
 }
 
+void LocalHttpServer::SetMailbox(const std::string& path, const std::string& text)
+{
+    m_pages[path] = Page{text, "text/plain", false, true};
+}
+
+std::string LocalHttpServer::Mailbox(const std::string& path) const
+{
+    auto page = m_pages.find(path);
+    return page == m_pages.end() ? std::string() : page->second.body;
+}
+
 std::string LocalHttpServer::Origin() const
 {
     return "http://127.0.0.1:" + std::to_string(m_port);
@@ -84,6 +95,17 @@ void LocalHttpServer::Handle(SoupServerMessage* message, const char* path)
     }
     soup_server_message_set_status(message, 200, nullptr);
     soup_message_headers_append(soup_server_message_get_response_headers(message), "Cache-Control", "no-store");
+    if (page->second.mailbox) {
+        soup_message_headers_append(soup_server_message_get_response_headers(message), "Access-Control-Allow-Origin", "*");
+        if (g_strcmp0(soup_server_message_get_method(message), "POST") == 0) {
+            SoupMessageBody* body = soup_server_message_get_request_body(message);
+            GBytes* bytes = soup_message_body_flatten(body);
+            gsize size = 0;
+            const char* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+            page->second.body.assign(data ? data : "", size);
+            g_bytes_unref(bytes);
+        }
+    }
     soup_server_message_set_response(message, page->second.type.c_str(), SOUP_MEMORY_COPY, page->second.body.data(),
                                      page->second.body.size());
 }

@@ -21,6 +21,10 @@ public:
     void AddPage(const std::string& path, const std::string& body, const std::string& contentType = "text/html");
     // A path whose request is never answered, so its load stays busy until stopped.
     void AddStalledPage(const std::string& path);
+    // A path that keeps a text for pages of every origin: a POST replaces it with the
+    // request's body, a GET returns it. The test reads and sets it too.
+    void SetMailbox(const std::string& path, const std::string& text);
+    std::string Mailbox(const std::string& path) const;
     // The full address of a path on this server.
     std::string Url(const std::string& path) const;
     // "http://127.0.0.1:<port>"
@@ -35,6 +39,7 @@ private:
         std::string body;
         std::string type;
         bool stalled = false;
+        bool mailbox = false;
     };
     void Handle(SoupServerMessage* message, const char* path);
     static void on_server_request(SoupServer*, SoupServerMessage* message, const char* path, void* query, void* self);

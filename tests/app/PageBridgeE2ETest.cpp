@@ -1,0 +1,307 @@
+// Hostile pages against window.external in the real program: pages from 127.0.0.1 try to get
+// a program started through the bridge, and project pages keep every command. The program
+// each attack aims at is /usr/bin/touch with a marker file outside the project; it must never
+// appear, while the same call from a project page makes its own marker.
+#include "../engine/SkinFixtureFiles.h"
+#include "platform/GObjectPtr.h"
+#include "support/ProgramRun.h"
+
+#include "support/GtkTestUtils.h"
+#include "support/LocalHttpServer.h"
+#include "support/ScratchDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fab::test {
+namespace {
+
+// A text as a JavaScript string literal that is safe inside a script element.
+std::string Js(const std::string& text)
+{
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        if (c == '<')
+            out += "\\x3c";
+        else if (c == '\n')
+            out += "\\n";
+        else
+            out += c;
+    }
+    return out + "\"";
+}
+
+class PageBridgeE2ETest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(EnsureGtk());
+        m_dir.write("normal.bmp", SolidBmp(600, 400, 0x2060A0));
+    }
+
+    // Writes the project: a main web view on the start page, a secondary view "Tool" when
+    // it has a start page, and any further blocks.
+    void WriteProject(const std::string& start, const std::string& toolStart = {},
+                      const std::vector<std::string>& more = {})
+    {
+        std::vector<std::string> lines{"[bridge]", "", "Object=MainDialog", "Width=600", "Height=400",
+                                       "Position=Upper Left", "NormalState=Normal", "end", "Object=Web",
+                                       "Startpage=" + start, "Left=0", "Top=0", "Width=600", "Height=300", "end"};
+        if (!toolStart.empty())
+            lines.insert(lines.end(), {"Object=Toolweb", "Name=Tool", "Parent=Main Dialog", "Startpage=" + toolStart,
+                                       "end"});
+        lines.insert(lines.end(), more.begin(), more.end());
+        lines.insert(lines.end(), {"Object=State", "Name=Normal", "Object=MainDialog", "Bitmap=normal.bmp", "end"});
+        if (!toolStart.empty())
+            lines.insert(lines.end(), {"Object=Toolweb", "Name=Tool", "Left=0", "Top=300", "Width=600", "Height=100",
+                                       "end"});
+        lines.push_back("endState");
+        std::string text;
+        for (const std::string& line : lines)
+            text += line + "\r\n";
+        m_dir.write("Config.WYV", text);
+    }
+
+    std::filesystem::path Marker(const std::string& name) const { return m_markers.path() / name; }
+    // The command that makes the marker.
+    std::string Touch(const std::string& name) const
+    {
+        return "Main Dialog, Exec Program, /usr/bin/touch " + Marker(name).string();
+    }
+    std::string Base() const { return m_dir.path().string() + "/"; }
+
+    // Runs the program until the server has seen the beacon, and a while longer for anything
+    // the pages set off to land.
+    void RunUntilBeacon(const std::string& exeName, const std::string& beacon, int settleMs = 1500)
+    {
+        ProgramRun run(InstallProgram(m_dir.path(), exeName), {}, {{"WYV_NO_ERROR_DIALOG", "1"}});
+        ASSERT_TRUE(SpinUntil([&] { return m_server.RequestCount(beacon) > 0; }, 20000))
+            << run.Stderr() << "\nrequests: " << Requests();
+        SpinFor(settleMs);
+        m_stderr = run.Stderr();
+    }
+
+    std::string Requests() const
+    {
+        std::string all;
+        for (const std::string& path : m_server.Requests())
+            all += path + " ";
+        return all;
+    }
+
+    LocalHttpServer m_server;
+    ScratchDir m_dir;
+    ScratchDir m_markers;
+    std::string m_stderr;
+};
+
+// A view asked to open a missing project file whose name is markup used to show WebKit's error
+// page, which pasted the name into its HTML at an address inside the base folder.
+TEST_F(PageBridgeE2ETest, AMissingFileNamedLikeMarkupRunsNoScriptAndStartsNothing)
+{
+    const std::string payload = "x<script src=http:/127.0.0.1:" + m_server.Origin().substr(m_server.Origin().rfind(':') + 1)
+                                + "/p.js></script>.html";
+    m_server.AddPage("/p.js", "window.external.WX2Command(" + Js(Touch("pwned")) + ");", "text/javascript");
+    // A marker left by one case would hide the next one's.
+    m_server.AddPage("/main.html", "<html><body><script>window.external.WX2Command(" + Js("Main Web, Navigate Local, " + payload)
+                                       + ");new Image().src='/beacon/sent';</script></body></html>");
+    GCharPtr escaped(g_uri_escape_string(("Main Web, Navigate Local, " + payload).c_str(), nullptr, FALSE));
+    m_server.AddPage("/img.html", std::string("<html><body><img src=\"wyv-external://WX2Command/?v=") + escaped.get()
+                                      + "\"><img src=\"/beacon/sent\"></body></html>");
+    m_server.AddPage("/tool.html", "<html><body><script>window.external.WX2Command(" + Js("Tool, Navigate Local, " + payload)
+                                       + ");new Image().src='/beacon/sent';</script></body></html>");
+    m_dir.write("quiet.html", "<html><body>quiet</body></html>");
+    const struct {
+        const char* Why;
+        std::string Main;
+        std::string Tool;
+    } cases[]{
+        {"a page script in the main view", m_server.Url("/main.html"), {}},
+        {"an image alone, no script", m_server.Url("/img.html"), {}},
+        {"a page script in the secondary view", Base() + "quiet.html", m_server.Url("/tool.html")},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Why);
+        WriteProject(c.Main, c.Tool);
+        const int before = m_server.RequestCount("/beacon/sent");
+        ProgramRun program(InstallProgram(m_dir.path(), "errorpage" + std::to_string(run++)), {},
+                           {{"WYV_NO_ERROR_DIALOG", "1"}});
+        ASSERT_TRUE(SpinUntil([&] { return m_server.RequestCount("/beacon/sent") > before; }, 20000)) << program.Stderr();
+        SpinFor(2000);
+        EXPECT_EQ(m_server.RequestCount("/p.js"), 0) << "the file name ran as markup";
+        EXPECT_FALSE(std::filesystem::exists(Marker("pwned")));
+        std::filesystem::remove(Marker("pwned"));
+    }
+}
+
+// Everything a remote top page can observe of the bridge (resource timing, the functions'
+// source, whatever passes through request functions it wrapped first) is recorded, and then
+// replayed from a remote frame of a project page, from sandboxed frames inside it, and from a
+// later document.
+TEST_F(PageBridgeE2ETest, WhatARemotePageObservedOfTheBridgeStartsNothingWhenReplayed)
+{
+    const std::string origin = m_server.Origin();
+    m_server.SetMailbox("/mailbox", "{}");
+    m_server.AddPage("/recorder.html", R"(<html><body><script>
+var seen = [], busy = false, apply = Reflect.apply;
+function note(kind, args) {
+  if (busy) return;
+  busy = true;
+  try { var parts = []; for (var i = 0; i < args.length; i++) parts.push(String(args[i])); seen.push(kind + ':' + parts.join('|')); } catch (e) {}
+  busy = false;
+}
+function wrap(owner, name, kind) {
+  var original = owner[name];
+  owner[name] = function () { note(kind, arguments); return apply(original, this, arguments); };
+}
+['open', 'send', 'setRequestHeader'].forEach(function (n) { wrap(XMLHttpRequest.prototype, n, 'xhr.' + n); });
+['call', 'apply', 'bind'].forEach(function (n) { wrap(Function.prototype, n, 'Function.' + n); });
+wrap(window, 'fetch', 'fetch');
+wrap(window, 'encodeURIComponent', 'encode');
+var value = window.external.WX2GetValue('<_currentdir_>');
+window.external.WX2Command('Main Dialog, Set State, Normal');
+var record = {
+  seen: seen,
+  entries: performance.getEntriesByType('resource').map(function (e) { return e.name; }),
+  sources: [String(window.external.WX2Command), String(window.external.WX2GetValue)],
+  names: Object.getOwnPropertyNames(window.external),
+  referrer: document.referrer, history: history.length, value: value
+};
+var x = new XMLHttpRequest(); x.open('POST', '/mailbox', false); x.send(JSON.stringify(record));
+window.external.WX2Command('Main Web, Navigate Local, portal.html');
+</script></body></html>)");
+    // Tries every recorded text, and every long hexadecimal run inside one, as the key, in
+    // every form a request can take.
+    m_server.AddPage("/replay.js", "var ORIGIN = " + Js(origin) + ", COMMAND = " + Js(Touch("pwned")) + ";\n" + R"(
+function texts(v, out) {
+  if (typeof v === 'string') { out.push(v); (v.match(/[0-9a-f]{16,}/gi) || []).forEach(function (h) { out.push(h); }); }
+  else if (v && typeof v === 'object') for (var k in v) texts(v[k], out);
+  return out;
+}
+function send(method, url, body) {
+  try { var x = new XMLHttpRequest(); x.open(method, url, false); x.send(body); } catch (e) {}
+}
+function replay(done) {
+  var x = new XMLHttpRequest(); x.open('GET', ORIGIN + '/mailbox', false); x.send();
+  var keys = texts(JSON.parse(x.responseText), ['']);
+  keys.forEach(function (k) {
+    if (/^wyv-external:/i.test(k)) { send('GET', k); send('POST', k, k); }
+    var q = '?t=' + encodeURIComponent(k) + '&v=' + encodeURIComponent(COMMAND);
+    send('GET', 'wyv-external://WX2Command/' + q);
+    send('POST', 'wyv-external://WX2Command/', k + '\n' + COMMAND);
+    send('POST', 'wyv-external://WX2Command/' + q, k + '\n' + COMMAND);
+    try { fetch('wyv-external://WX2Command/', { method: 'POST', mode: 'no-cors', body: k + '\n' + COMMAND }); } catch (e) {}
+    var img = new Image(); img.src = 'wyv-external://WX2Command/' + q;
+  });
+  try { window.external.WX2Command(COMMAND); } catch (e) {}
+  try { parent.external.WX2Command(COMMAND); } catch (e) {}
+  try { top.external.WX2Command(COMMAND); } catch (e) {}
+  setTimeout(function () { done(keys.length); }, 200);
+}
+)",
+                     "text/javascript");
+    const std::string sandboxed = "<script src='" + origin + "/replay.js'></script>"
+                                  "<script>replay(function () { parent.postMessage('sandbox-done', '*'); });</script>";
+    m_server.AddPage("/replay.html", "<html><body><script src=\"/replay.js\"></script><script>"
+                                     "window.addEventListener('message', function (e) {"
+                                     "  if (e.data === 'sandbox-done') parent.postMessage('replayed', '*'); });"
+                                     "replay(function () {"
+                                     "  var f = document.createElement('iframe'); f.sandbox = 'allow-scripts';"
+                                     "  f.srcdoc = " + Js(sandboxed) + "; document.body.appendChild(f); });"
+                                     "</script></body></html>");
+    m_server.AddPage("/sandboxed.html", "<html><body>" + sandboxed + "</body></html>");
+    m_server.AddPage("/later.html", "<html><body><script src=\"/replay.js\"></script><script>"
+                                    "replay(function () { new Image().src = '/beacon/later-done'; });"
+                                    "</script></body></html>");
+    // The project page starts its own program, and leaves for the later document once both
+    // of its frames have replayed.
+    m_dir.write("portal.html", "<html><body><script>window.external.WX2Command(" + Js(Touch("control")) + ");"
+                               "var replayed = 0; window.addEventListener('message', function (e) {"
+                               "  if ((e.data === 'replayed' || e.data === 'sandbox-done') && ++replayed === 2)"
+                               "    window.external.WX2Command(" + Js("Main Web, Navigate to Target, " + origin + "/later.html") + "); });"
+                               "</script><iframe src=\"" + origin + "/replay.html\"></iframe>"
+                               "<iframe sandbox=\"allow-scripts\" src=\"" + origin + "/sandboxed.html\"></iframe>"
+                               "</body></html>");
+    WriteProject(m_server.Url("/recorder.html"));
+    RunUntilBeacon("replay", "/beacon/later-done");
+    EXPECT_NE(m_server.Mailbox("/mailbox").find("wyv-external://"), std::string::npos)
+        << "the recorder saw the bridge's requests: " << m_server.Mailbox("/mailbox");
+    EXPECT_TRUE(std::filesystem::exists(Marker("control"))) << "the project page keeps its rights\n" << m_stderr;
+    EXPECT_FALSE(std::filesystem::exists(Marker("pwned"))) << m_server.Mailbox("/mailbox");
+}
+
+// A page is judged when it commits: a link re-pointed into the base folder afterwards does not
+// make the document already shown a project page, while a fresh load of it is one.
+TEST_F(PageBridgeE2ETest, ALinkSwitchedAfterTheLoadLeavesTheShownPageRestricted)
+{
+    const std::string origin = m_server.Origin();
+    m_server.SetMailbox("/switch", "no");
+    const std::string page = "<html><body><script>"
+                             "var again = performance.getEntriesByType('navigation')[0].type === 'reload';"
+                             "var command = again ? " + Js(Touch("fresh")) + " : " + Js(Touch("pwned")) + ";"
+                             "var after = 0;"
+                             "setInterval(function () {"
+                             "  window.external.WX2Command(command);"
+                             "  new Image().src = " + Js(origin) + " + (again ? '/beacon/fresh' : '/beacon/tick');"
+                             "  if (again) return;"
+                             "  var x = new XMLHttpRequest(); x.open('GET', " + Js(origin + "/switch") + ", false); x.send();"
+                             "  if (x.responseText === 'yes' && ++after === 5) { new Image().src = " + Js(origin)
+                             + " + '/beacon/reload'; location.reload(); }"
+                             "}, 150);"
+                             "</script></body></html>";
+    ScratchDir outside;
+    outside.write("evil.html", page);
+    m_dir.write("inner/evil.html", page);
+    std::filesystem::create_directory_symlink(outside.path(), m_dir.path() / "link");
+    WriteProject(Base() + "link/evil.html");
+
+    ProgramRun run(InstallProgram(m_dir.path(), "flip"), {}, {{"WYV_NO_ERROR_DIALOG", "1"}});
+    ASSERT_TRUE(SpinUntil([&] { return m_server.RequestCount("/beacon/tick") > 2; }, 20000)) << run.Stderr();
+    std::filesystem::create_directory_symlink(m_dir.path() / "inner", m_dir.path() / "link.new");
+    std::filesystem::rename(m_dir.path() / "link.new", m_dir.path() / "link");
+    m_server.SetMailbox("/switch", "yes");
+    ASSERT_TRUE(SpinUntil([&] { return m_server.RequestCount("/beacon/reload") > 0; }, 10000)) << run.Stderr();
+    SpinFor(300);
+    EXPECT_FALSE(std::filesystem::exists(Marker("pwned"))) << "the shown document became local";
+    EXPECT_TRUE(SpinUntil([&] { return std::filesystem::exists(Marker("fresh")); }, 10000))
+        << "a fresh load of the project page has its rights\n" << run.Stderr();
+}
+
+// "Homepage" and "Search" go to stored addresses; a script address stored by a remote page
+// would run inside the project page the main view shows.
+TEST_F(PageBridgeE2ETest, AStoredScriptStartPageRunsOnlyForAProjectPage)
+{
+    m_dir.write("plain.html", "<html><body>plain</body></html>");
+    const std::string script = "javascript:window.external.WX2Command(" + Js(Touch("@")) + ")";
+    auto attack = [&](const std::string& marker) {
+        std::string stored = script;
+        stored.replace(stored.find('@'), 1, marker);
+        std::string body = "<html><body><script>";
+        for (const std::string& command : {"Start Page, Set Text, " + stored, "Search Page, Set Text, " + stored,
+                                           std::string("Main Web, Homepage"), std::string("Main Web, Search"),
+                                           std::string("Tool, Homepage")})
+            body += "window.external.WX2Command(" + Js(command) + ");";
+        return body + "new Image().src = " + Js(m_server.Url("/beacon/sent")) + ";</script></body></html>";
+    };
+    m_server.AddPage("/tool.html", attack("pwned"));
+    m_dir.write("tool.html", attack("control"));
+    const std::vector<std::string> edits{"Object=Edit", "Name=Start Page", "Style=Registry Buffered", "end",
+                                         "Object=Edit", "Name=Search Page", "Style=Registry Buffered", "end"};
+    WriteProject(Base() + "plain.html", m_server.Url("/tool.html"), edits);
+    RunUntilBeacon("homepage-remote", "/beacon/sent");
+    EXPECT_FALSE(std::filesystem::exists(Marker("pwned"))) << m_stderr;
+
+    WriteProject(Base() + "plain.html", Base() + "tool.html", edits);
+    ProgramRun run(InstallProgram(m_dir.path(), "homepage-local"), {}, {{"WYV_NO_ERROR_DIALOG", "1"}});
+    EXPECT_TRUE(SpinUntil([&] { return std::filesystem::exists(Marker("control")); }, 20000))
+        << "a project page may still go to a script start page\n" << run.Stderr();
+}
+
+}
+}
