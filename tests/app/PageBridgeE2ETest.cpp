@@ -4,6 +4,7 @@
 // appear, while the same call from a project page makes its own marker.
 #include "../engine/SkinFixtureFiles.h"
 #include "platform/GObjectPtr.h"
+#include "platform/SettingsStore.h"
 #include "support/ProgramRun.h"
 
 #include "support/GtkTestUtils.h"
@@ -273,31 +274,33 @@ TEST_F(PageBridgeE2ETest, ALinkSwitchedAfterTheLoadLeavesTheShownPageRestricted)
         << "a fresh load of the project page has its rights\n" << run.Stderr();
 }
 
-// "Homepage" and "Search" go to stored addresses; a script address stored by a remote page
-// would run inside the project page the main view shows.
+// "Homepage" and "Search" go to the stored start and search pages; a script address stored
+// there (a bookmarklet the user chose) runs inside the page the view shows, which may be a
+// project page.
 TEST_F(PageBridgeE2ETest, AStoredScriptStartPageRunsOnlyForAProjectPage)
 {
     m_dir.write("plain.html", "<html><body>plain</body></html>");
-    const std::string script = "javascript:window.external.WX2Command(" + Js(Touch("@")) + ")";
-    auto attack = [&](const std::string& marker) {
-        std::string stored = script;
-        stored.replace(stored.find('@'), 1, marker);
-        std::string body = "<html><body><script>";
-        for (const std::string& command : {"Start Page, Set Text, " + stored, "Search Page, Set Text, " + stored,
-                                           std::string("Main Web, Homepage"), std::string("Main Web, Search"),
-                                           std::string("Tool, Homepage")})
-            body += "window.external.WX2Command(" + Js(command) + ");";
-        return body + "new Image().src = " + Js(m_server.Url("/beacon/sent")) + ";</script></body></html>";
+    const std::string commands = "<html><body><script>"
+                                 "window.external.WX2Command('Main Web, Homepage');"
+                                 "window.external.WX2Command('Main Web, Search');"
+                                 "window.external.WX2Command('Tool, Homepage');"
+                                 "new Image().src = " + Js(m_server.Url("/beacon/sent")) + ";</script></body></html>";
+    m_server.AddPage("/tool.html", commands);
+    m_dir.write("tool.html", commands);
+    auto storeBookmarklet = [&](const std::string& exeName, const std::string& marker) {
+        TSettingsStore settings(std::string(g_get_user_config_dir()) + "/Corvandel/" + exeName + ".ini",
+                                TSettingsStore::BrowserGroup);
+        const std::string script = "javascript:window.external.WX2Command(" + Js(Touch(marker)) + ")";
+        settings.Write("Start Page", script);
+        settings.Write("Search Page", script);
     };
-    m_server.AddPage("/tool.html", attack("pwned"));
-    m_dir.write("tool.html", attack("control"));
-    const std::vector<std::string> edits{"Object=Edit", "Name=Start Page", "Style=Registry Buffered", "end",
-                                         "Object=Edit", "Name=Search Page", "Style=Registry Buffered", "end"};
-    WriteProject(Base() + "plain.html", m_server.Url("/tool.html"), edits);
+    storeBookmarklet("homepage-remote", "pwned");
+    WriteProject(Base() + "plain.html", m_server.Url("/tool.html"));
     RunUntilBeacon("homepage-remote", "/beacon/sent");
     EXPECT_FALSE(std::filesystem::exists(Marker("pwned"))) << m_stderr;
 
-    WriteProject(Base() + "plain.html", Base() + "tool.html", edits);
+    storeBookmarklet("homepage-local", "control");
+    WriteProject(Base() + "plain.html", Base() + "tool.html");
     ProgramRun run(InstallProgram(m_dir.path(), "homepage-local"), {}, {{"WYV_NO_ERROR_DIALOG", "1"}});
     EXPECT_TRUE(SpinUntil([&] { return std::filesystem::exists(Marker("control")); }, 20000))
         << "a project page may still go to a script start page\n" << run.Stderr();
