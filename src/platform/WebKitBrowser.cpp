@@ -160,6 +160,7 @@ void WebKitBrowser::Build(WebKitWebView* related)
     g_object_set_data(G_OBJECT(m_view.get()), kBrowserKey, this);
     webkit_user_content_manager_register_script_message_handler(m_content.get(), kStatusHandler);
     webkit_user_content_manager_register_script_message_handler(m_content.get(), kOpenFeaturesHandler);
+    InstallExternalScripts();
     InstallUserContent();
     ConnectSignals();
     SetZoom(m_zoom);
@@ -222,9 +223,9 @@ void WebKitBrowser::InstallUserContent()
     };
     addScript(StatusScript(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
     addScript(OpenFeaturesScript(kOpenFeaturesHandler), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
-    addScript(ExternalScript(m_armed.Frame, false), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
-    // The top document's key goes into the top document's script alone, never into a sub-frame.
-    addScript(ExternalScript(m_armed.Top, true), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
+    for (WebKitUserScript* script : {m_frameScript.get(), m_topScript.get()})
+        if (script)
+            webkit_user_content_manager_add_script(content, script);
     if (!m_scrollBars) {
         WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(
             "html { scrollbar-width: none !important; }"

@@ -20,6 +20,7 @@ typedef struct _WebKitHitTestResult WebKitHitTestResult;
 typedef struct _WebKitURISchemeRequest WebKitURISchemeRequest;
 typedef struct _WebKitJavascriptResult WebKitJavascriptResult;
 typedef struct _GError GError;
+typedef struct _WebKitUserScript WebKitUserScript;
 typedef struct _GtkPageSetup GtkPageSetup;
 typedef struct _GtkPrintSettings GtkPrintSettings;
 typedef struct _GtkWindow GtkWindow;
@@ -134,9 +135,16 @@ private:
         std::string Top;
         std::string Frame;
     };
+    struct UserScriptDeleter {
+        void operator()(WebKitUserScript* script) const;
+    };
+    using UserScriptPtr = std::unique_ptr<WebKitUserScript, UserScriptDeleter>;
+    void InstallExternalScripts();
     std::optional<TScriptCall> ExternalCallFor(WebKitURISchemeRequest* request, const std::string& method) const;
     void ArmPageKeys();
+    void RearmPageKeys();
     void CommitDocument(const std::string& address);
+    void AdoptDocumentKey(const std::string& key);
     bool JudgeCommittedDocument(const std::string& address);
     bool LoadFailed(int event, const char* failingUri, const GError* error);
     void ShowErrorPage(const std::string& address, const std::string& message);
@@ -156,11 +164,16 @@ private:
     std::function<void(bool)> m_findDone;
     // Run when a view made for a new-window request may be shown.
     std::function<void()> m_readyToShow;
-    // The keys of window.external: those the committed document and its frames hold, and
-    // those armed in the scripts for the next document. Each commit moves the armed keys to
-    // the document and arms fresh ones, so no key outlives the document it was given to.
+    // The keys of window.external: those the committed document and its frames hold, those
+    // armed in the scripts now, and those armed before them. A committed document names its
+    // keys once, at its start; until then it has none.
     TPageKeys m_document;
     TPageKeys m_armed;
+    TPageKeys m_previous;
+    bool m_awaitingDocumentKey = false;
+    // The scripts that carry the armed keys, for the frames and for the top document.
+    UserScriptPtr m_frameScript;
+    UserScriptPtr m_topScript;
     // Whether the committed document was a local page when it was committed.
     bool m_documentLocal = false;
     // The address whose error page of ours is on its way; that document is never local.

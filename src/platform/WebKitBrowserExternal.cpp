@@ -2,8 +2,12 @@
 //
 // - Each committed top-level document of a view has two keys: one held by its own injected
 //   script, one held by the scripts of its frames. The scripts are armed with fresh keys at
-//   every commit, so the document that commits next holds the armed keys, and no key outlives
-//   the document it was given to (the page cache is off, so no document comes back).
+//   every commit. WebKit may inject a new document's scripts before or after the program has
+//   seen its commit, so the document's own script names its key once, at its start, before
+//   any page script or frame of it exists; only the keys armed just before and at that commit
+//   are taken, and the keys are armed afresh once a document has named the newest ones. So
+//   no key outlives the document it was given to (the page cache is off: no document comes
+//   back).
 // - The injected functions send the key in the body of a synchronous POST, never in a URL:
 //   nothing the page can observe (resource timing, history, the referrer, the functions'
 //   source) holds it. They keep the request functions they use from before any page script
@@ -212,7 +216,9 @@ std::string ExternalScript(const std::string& key, bool topDocument)
   });
   try {
     Object.defineProperty(window, "external", { value: external, enumerable: true, writable: false, configurable: @CONFIGURABLE@ });
-  } catch (e) {}
+  } catch (e) { return; }
+  // The top document names its key once, when its own object is the one installed.
+  if (@TOP@) { try { ask("hello", ""); } catch (e) {} }
 })();)JS";
     auto replace = [&script](const std::string& what, const std::string& with) {
         for (size_t at = script.find(what); at != std::string::npos; at = script.find(what, at + with.size()))
@@ -222,6 +228,7 @@ std::string ExternalScript(const std::string& key, bool topDocument)
     replace("@SCHEME@", kExternalScheme);
     // The all-frames version gives way to the top document's own.
     replace("@CONFIGURABLE@", topDocument ? "false" : "true");
+    replace("@TOP@", topDocument ? "true" : "false");
     return script;
 }
 
@@ -230,13 +237,61 @@ void WebKitBrowser::ArmPageKeys()
     m_armed = {RandomToken(), RandomToken()};
 }
 
-// A new top-level document: it holds the keys armed so far, and its verdict is taken now.
+void WebKitBrowser::UserScriptDeleter::operator()(WebKitUserScript* script) const
+{
+    webkit_user_script_unref(script);
+}
+
+// The new scripts go in before the old ones leave, so that a document made meanwhile never
+// lacks window.external; it takes the first one and names that one's key.
+void WebKitBrowser::InstallExternalScripts()
+{
+    auto make = [](const std::string& source, WebKitUserContentInjectedFrames frames) {
+        return UserScriptPtr(webkit_user_script_new(source.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                                    nullptr, nullptr));
+    };
+    UserScriptPtr frameScript = make(ExternalScript(m_armed.Frame, false), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
+    // The top document's key goes into the top document's script alone, never into a sub-frame.
+    UserScriptPtr topScript = make(ExternalScript(m_armed.Top, true), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
+    webkit_user_content_manager_add_script(m_content.get(), frameScript.get());
+    webkit_user_content_manager_add_script(m_content.get(), topScript.get());
+    if (m_frameScript)
+        webkit_user_content_manager_remove_script(m_content.get(), m_frameScript.get());
+    if (m_topScript)
+        webkit_user_content_manager_remove_script(m_content.get(), m_topScript.get());
+    m_frameScript = std::move(frameScript);
+    m_topScript = std::move(topScript);
+}
+
+void WebKitBrowser::RearmPageKeys()
+{
+    m_previous = m_armed;
+    ArmPageKeys();
+    InstallExternalScripts();
+}
+
+// A new top-level document: its verdict is taken now; its keys are those it names next.
 void WebKitBrowser::CommitDocument(const std::string& address)
 {
-    m_document = m_armed;
+    m_document = {};
+    m_awaitingDocumentKey = true;
     m_documentLocal = JudgeCommittedDocument(address);
-    ArmPageKeys();
-    InstallUserContent();
+    RearmPageKeys();
+}
+
+// The first key named after a commit is the committed document's: no other document of the
+// view is left that could name one, and the page's own scripts have not run yet.
+void WebKitBrowser::AdoptDocumentKey(const std::string& key)
+{
+    if (!m_awaitingDocumentKey)
+        return;
+    const bool newest = SameSecret(key, m_armed.Top);
+    if (!newest && !SameSecret(key, m_previous.Top))
+        return;
+    m_awaitingDocumentKey = false;
+    m_document = newest ? m_armed : m_previous;
+    if (newest)
+        RearmPageKeys();
 }
 
 bool WebKitBrowser::JudgeCommittedDocument(const std::string& address)
@@ -307,14 +362,19 @@ bool ReadCallBody(WebKitURISchemeRequest* request, std::string& key, std::string
     return true;
 }
 
+bool IsPost(WebKitURISchemeRequest* request)
+{
+    const char* method = webkit_uri_scheme_request_get_http_method(request);
+    return method && g_ascii_strcasecmp(method, "POST") == 0;
+}
+
 }
 
 std::optional<TScriptCall> WebKitBrowser::ExternalCallFor(WebKitURISchemeRequest* request, const std::string& method) const
 {
-    const char* httpMethod = webkit_uri_scheme_request_get_http_method(request);
     std::string key;
     std::string text;
-    if (!httpMethod || g_ascii_strcasecmp(httpMethod, "POST") != 0 || !ReadCallBody(request, key, text))
+    if (!IsPost(request) || !ReadCallBody(request, key, text) || m_document.Top.empty())
         return std::nullopt;
     TScriptCall call;
     if (SameSecret(key, m_document.Top))
@@ -339,8 +399,18 @@ void WebKitBrowser::AnswerExternal(WebKitURISchemeRequest* request)
         method = "WX2Command";
     else if (host && g_ascii_strcasecmp(host, "WX2GetValue") == 0)
         method = "WX2GetValue";
+    else if (host && g_ascii_strcasecmp(host, "hello") == 0)
+        method = "hello";
     if (method.empty()) {
         Finish(request, 404, "No such method", origin);
+        return;
+    }
+    if (method == "hello") {
+        std::string key;
+        std::string text;
+        if (IsPost(request) && ReadCallBody(request, key, text))
+            AdoptDocumentKey(key);
+        Finish(request, 200, {}, origin);
         return;
     }
     if (!OnExternalCall) {

@@ -248,7 +248,7 @@ TEST_F(PageBridgeE2ETest, ALinkSwitchedAfterTheLoadLeavesTheShownPageRestricted)
                              "var command = again ? " + Js(Touch("fresh")) + " : " + Js(Touch("pwned")) + ";"
                              "var after = 0;"
                              "setInterval(function () {"
-                             "  window.external.WX2Command(command);"
+                             "  try { window.external.WX2Command(command); } catch (e) {}"
                              "  new Image().src = " + Js(origin) + " + (again ? '/beacon/fresh' : '/beacon/tick');"
                              "  if (again) return;"
                              "  var x = new XMLHttpRequest(); x.open('GET', " + Js(origin + "/switch") + ", false); x.send();"
@@ -267,7 +267,8 @@ TEST_F(PageBridgeE2ETest, ALinkSwitchedAfterTheLoadLeavesTheShownPageRestricted)
     std::filesystem::create_directory_symlink(m_dir.path() / "inner", m_dir.path() / "link.new");
     std::filesystem::rename(m_dir.path() / "link.new", m_dir.path() / "link");
     m_server.SetMailbox("/switch", "yes");
-    ASSERT_TRUE(SpinUntil([&] { return m_server.RequestCount("/beacon/reload") > 0; }, 10000)) << run.Stderr();
+    ASSERT_TRUE(SpinUntil([&] { return m_server.RequestCount("/beacon/reload") > 0; }, 20000))
+        << run.Stderr() << "\nrequests: " << Requests();
     SpinFor(300);
     EXPECT_FALSE(std::filesystem::exists(Marker("pwned"))) << "the shown document became local";
     EXPECT_TRUE(SpinUntil([&] { return std::filesystem::exists(Marker("fresh")); }, 10000))
@@ -280,11 +281,16 @@ TEST_F(PageBridgeE2ETest, ALinkSwitchedAfterTheLoadLeavesTheShownPageRestricted)
 TEST_F(PageBridgeE2ETest, AStoredScriptStartPageRunsOnlyForAProjectPage)
 {
     m_dir.write("plain.html", "<html><body>plain</body></html>");
+    // The commands wait until the main view shows the project page.
     const std::string commands = "<html><body><script>"
-                                 "window.external.WX2Command('Main Web, Homepage');"
-                                 "window.external.WX2Command('Main Web, Search');"
-                                 "window.external.WX2Command('Tool, Homepage');"
-                                 "new Image().src = " + Js(m_server.Url("/beacon/sent")) + ";</script></body></html>";
+                                 "var wait = setInterval(function () {"
+                                 "  if (!/plain\\.html$/.test(window.external.WX2GetValue('<_Main Web.url_>'))) return;"
+                                 "  clearInterval(wait);"
+                                 "  window.external.WX2Command('Main Web, Homepage');"
+                                 "  window.external.WX2Command('Main Web, Search');"
+                                 "  window.external.WX2Command('Tool, Homepage');"
+                                 "  new Image().src = " + Js(m_server.Url("/beacon/sent")) + ";"
+                                 "}, 100);</script></body></html>";
     m_server.AddPage("/tool.html", commands);
     m_dir.write("tool.html", commands);
     auto storeBookmarklet = [&](const std::string& exeName, const std::string& marker) {
