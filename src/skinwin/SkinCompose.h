@@ -1,6 +1,6 @@
 #pragma once
-// Composing a skin image to a window's size, and the regions of the window shapes; shared by
-// the skinned form and the skinned frame.
+// Composing a skin image to a window's size, and the regions of the window shapes, for the
+// skinned surface of windows and frames.
 #include <cstdint>
 #include <optional>
 

@@ -1,35 +1,20 @@
 #pragma once
 // TWyvFrame: a skinned child window, and TWyvButton, the four-picture image button built on it.
-#include <memory>
 #include <string>
 
-#include "skinwin/KUtilities.h"
+#include "skinwin/SkinnedSurface.h"
 #include "skinwin/UZFrame.h"
 
 namespace fab {
 
-class TWyvFrame : public TZFrame {
+extern template class TSkinnedSurface<TZFrame>;
+
+class TWyvFrame : public TSkinnedSurface<TZFrame> {
 public:
     TWyvFrame();
-    ~TWyvFrame() override;
-
-    std::unique_ptr<KGraphic> Graphic;
-
-    uint8_t Shape() const { return m_shape; }
-    int32_t AlphaThreshold() const { return m_alphaThreshold; }
-    void SetShape(uint8_t value);
-    void SetAlphaThreshold(int32_t value);
-
-    virtual void RebuildBitmap();
-    virtual void ApplyShape();
 
 protected:
-    void Resize() override;
-    void GraphicChanged();
-
-private:
-    uint8_t m_shape = 0;
-    int32_t m_alphaThreshold = 0;
+    TSkinLayout SkinLayout() const override;
 };
 
 // The process-wide running name of image buttons: "Wyvrax1", "Wyvrax2", ...
