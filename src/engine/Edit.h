@@ -2,7 +2,7 @@
 // The edit element: a plain text field, a text field remembered in the settings store
 // ("Registry Buffered"), or an address bar bound to a web view, whose address it shows and
 // which it sends to the addresses typed or picked in it.
-#include "engine/Label.h"
+#include "engine/ControlLayer.h"
 #include "engine/Wyv.h"
 #include "platform/AddressBar.h"
 

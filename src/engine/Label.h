@@ -1,123 +1,14 @@
 #pragma once
 // The label element: one line of text on the main window, a panel or another element's
-// control — a fixed text, the current page title or the current status text. The layout
-// rule and the control box here serve the edits too.
-#include "engine/Anchors.h"
+// control — a fixed text, the current page title or the current status text.
+#include "engine/ControlLayer.h"
 #include "engine/Wyv.h"
-#include "platform/GObjectPtr.h"
 #include "skinwin/Colors.h"
 
-#include <gtk/gtk.h>
-
 #include <memory>
-#include <optional>
 #include <string>
 
 namespace fab {
-
-// The font keys of labels and edits ("Fontname", "Fontcolor", "Fontheight", "Fontstyle").
-struct TFontSpec {
-    std::string Name;
-    std::optional<TColor> Color;
-    // The platform font's convention: a negative value is the character height in pixels,
-    // a positive one the cell height, leading included; 0 keeps the desktop's size.
-    int Height = 0;
-    bool Bold = false;
-    bool Italic = false;
-    bool Underline = false;
-    bool StrikeOut = false;
-    bool operator==(const TFontSpec&) const = default;
-};
-
-// Applies one font key; false when the key is none of the four. Numbers convert strictly.
-bool ApplyFontKey(TFontSpec& font, const std::string& key, const std::string& value);
-// The font as Pango attributes, for a label or an entry.
-PangoAttrList* NewFontAttributes(const TFontSpec& font);
-
-// Where the layout puts a label or an edit, before any adjustment of its own kind.
-struct TPlacement {
-    int X = 0;
-    int Y = 0;
-    int Width = 0;
-    bool operator==(const TPlacement&) const = default;
-};
-
-// The inputs of the layout: the design values, the anchors and the main window's growth.
-struct TLayoutInput {
-    int Left = 0;
-    int Top = 0;
-    int Width = 0;
-    TAnchors Anchors;
-    // The main window's size minus its skin image's own size.
-    int Dx = 0;
-    int Dy = 0;
-    // The Main Dialog's "Width" and the main window's current width.
-    int DesignWidth = 0;
-    int WindowWidth = 0;
-};
-
-// Left and right: stretched by dx; right only: shifted by dx; neither: the left edge keeps
-// its proportion of the design width (halves to the even neighbour); y shifts by dy unless
-// anchored at the top. A design width of 0 leaves the left edge where it was designed.
-TPlacement ControlPlacement(const TLayoutInput& input);
-
-// The layout inputs of the main window an element belongs to; no growth without a window.
-TLayoutInput LayoutInputFor(TWXFabrikor& main, int left, int top, int width, const TAnchors& anchors);
-
-// A control's own window on its parent: it clips the control to the bounds it is given, as
-// a skin's controls are cut off at their design size, paints the background colour unless
-// transparent, and follows its parent's size by its anchors between two layouts.
-class TControlBox {
-public:
-    explicit TControlBox(GtkWidget* content);
-    ~TControlBox();
-    TControlBox(const TControlBox&) = delete;
-    TControlBox& operator=(const TControlBox&) = delete;
-
-    GtkWidget* Widget() const { return m_box.get(); }
-    GtkWidget* Content() const { return m_content; }
-
-    // Puts the box into the container that holds controls at positions: the container
-    // itself, or the nearest one around it, placed over the named control.
-    void SetParent(GtkWidget* container);
-    bool HasParent() const { return m_host.get() != nullptr; }
-    GtkWidget* Host() const { return m_host.get(); }
-
-    TBounds Bounds() const { return m_bounds; }
-    void SetBounds(const TBounds& bounds);
-    // The layout has just placed the box: the anchors measure from here.
-    void Placed();
-
-    // Nothing paints the background while it is empty.
-    void SetBackground(std::optional<TColor> color);
-    std::optional<TColor> Background() const { return m_background; }
-    void SetVisible(bool visible);
-    bool Visible() const;
-
-    TAnchoring Anchoring;
-    // The size of the window the box stands in, as the anchors measure it.
-    std::optional<std::pair<int, int>> ParentSize() const;
-    GtkWidget* SizedParent() const;
-
-private:
-    static gboolean on_box_draw(GtkWidget* widget, cairo_t* cr, gpointer self);
-
-    GObjectPtr<GtkWidget> m_box;
-    GtkWidget* m_content = nullptr;
-    // The container the box stands in, and the control it was put over, if another.
-    GObjectPtr<GtkWidget> m_host;
-    GObjectPtr<GtkWidget> m_over;
-    TBounds m_bounds{0, 0, 0, 0};
-    std::optional<TColor> m_background;
-};
-
-// Makes the anchors of a box on the main window measure the main window's own size, which
-// its allocation may still lag behind.
-void MeasureMainWindow(TControlBox& box, TWXFabrikor& main);
-
-// The container a "Parent" name gives a label or an edit: the element's control, the main
-// window's client for the main window itself; null when the name yields nothing.
-GtkWidget* ParentContainerFor(TWXFabrikor& main, const std::string& name);
 
 class TXLabel : public TXControl {
 public:

@@ -1,0 +1,276 @@
+#include "engine/ControlLayer.h"
+
+#include "engine/Description.h"
+#include "engine/Fabrikor.h"
+#include "engine/MainWindow.h"
+#include "platform/CallbackGuard.h"
+#include "skinwin/PlacedChildren.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <tuple>
+
+namespace fab {
+
+namespace {
+
+constexpr int MaxCoordinate = 32767;
+
+int ClampToInt(double value)
+{
+    if (!(value > std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    if (!(value < std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    return static_cast<int>(value);
+}
+
+// Sums that a hostile description could push past the integer range saturate instead.
+int SaturatedAdd(int a, int b)
+{
+    return ClampToInt(static_cast<double>(a) + static_cast<double>(b));
+}
+
+void SetFontStyle(TFontSpec& font, const std::string& word)
+{
+    if (word == "Bold")
+        font.Bold = true;
+    else if (word == "Italic")
+        font.Italic = true;
+    else if (word == "Underline")
+        font.Underline = true;
+    else if (word == "StrikeOut")
+        font.StrikeOut = true;
+}
+
+// The widget whose size is the parent's size for the anchors: the window the container
+// stands in, since a skinned window's client need not follow the window's size.
+GtkWidget* SizedAncestor(GtkWidget* container)
+{
+    GtkWidget* top = gtk_widget_get_toplevel(container);
+    return top && gtk_widget_is_toplevel(top) ? top : container;
+}
+
+bool HoldsPlacedChildren(GtkWidget* widget)
+{
+    return GTK_IS_FIXED(widget) || GTK_IS_LAYOUT(widget);
+}
+
+}
+
+bool ApplyFontKey(TFontSpec& font, const std::string& key, const std::string& value)
+{
+    if (key == "Fontname")
+        font.Name = value;
+    else if (key == "Fontcolor")
+        font.Color = StrToInt(value);
+    else if (key == "Fontheight")
+        font.Height = StrToInt(value);
+    else if (key == "Fontstyle")
+        SetFontStyle(font, value);
+    else
+        return false;
+    return true;
+}
+
+PangoAttrList* NewFontAttributes(const TFontSpec& font)
+{
+    PangoAttrList* list = pango_attr_list_new();
+    if (!font.Name.empty())
+        pango_attr_list_insert(list, pango_attr_family_new(font.Name.c_str()));
+    if (font.Height != 0) {
+        // A cell height holds the internal leading, about a fifth of it on common faces.
+        const double pixels = font.Height < 0 ? -static_cast<double>(font.Height) : font.Height * 0.8;
+        const double clamped = std::min(pixels, 1000.0);
+        pango_attr_list_insert(list, pango_attr_size_new_absolute(static_cast<int>(clamped * PANGO_SCALE)));
+    }
+    if (font.Color) {
+        const uint32_t rgb = ColorToRGB(*font.Color);
+        const auto channel = [](uint32_t v) { return static_cast<guint16>((v & 0xFF) * 257); };
+        pango_attr_list_insert(list, pango_attr_foreground_new(channel(rgb), channel(rgb >> 8), channel(rgb >> 16)));
+    }
+    if (font.Bold)
+        pango_attr_list_insert(list, pango_attr_weight_new(PANGO_WEIGHT_BOLD));
+    if (font.Italic)
+        pango_attr_list_insert(list, pango_attr_style_new(PANGO_STYLE_ITALIC));
+    if (font.Underline)
+        pango_attr_list_insert(list, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+    if (font.StrikeOut)
+        pango_attr_list_insert(list, pango_attr_strikethrough_new(TRUE));
+    return list;
+}
+
+TPlacement ControlPlacement(const TLayoutInput& in)
+{
+    TPlacement place{in.Left, in.Anchors.Top ? in.Top : SaturatedAdd(in.Top, in.Dy), in.Width};
+    if (in.Anchors.Left && in.Anchors.Right) {
+        place.Width = SaturatedAdd(in.Width, in.Dx);
+    } else if (in.Anchors.Right) {
+        place.X = SaturatedAdd(in.Left, in.Dx);
+    } else if (!in.Anchors.Left && in.DesignWidth != 0) {
+        // nearbyint rounds halves to the even neighbour in the default rounding mode.
+        const double x = static_cast<double>(in.Left) / in.DesignWidth * in.WindowWidth;
+        place.X = ClampToInt(std::nearbyint(x));
+    }
+    return place;
+}
+
+TLayoutInput LayoutInputFor(TWXFabrikor& main, int left, int top, int width, const TAnchors& anchors)
+{
+    TLayoutInput input{left, top, width, anchors, 0, 0, 0, 0};
+    if (main.MainDialog)
+        input.DesignWidth = main.MainDialog->Width;
+    input.WindowWidth = input.DesignWidth;
+    if (TWXMainWindow* window = MainWindowOf(main)) {
+        std::tie(input.Dx, input.Dy) = window->Growth();
+        input.WindowWidth = window->Width();
+    }
+    return input;
+}
+
+TControlBox::TControlBox(GtkWidget* content)
+    : m_box(GObjectPtr<GtkWidget>::refSink(gtk_layout_new(nullptr, nullptr)))
+    , m_content(content)
+{
+    gtk_layout_put(GTK_LAYOUT(m_box.get()), content, 0, 0);
+    gtk_widget_show(content);
+    gtk_widget_show(m_box.get());
+    g_signal_connect(m_box.get(), "draw", G_CALLBACK(on_box_draw), this);
+    Anchoring.GetBounds = [this] { return m_bounds; };
+    Anchoring.SetBounds = [this](const TBounds& b) { SetBounds(b); };
+    Anchoring.ParentSize = [this] { return ParentSize(); };
+}
+
+TControlBox::~TControlBox()
+{
+    Anchoring.Watch(nullptr);
+    g_signal_handlers_disconnect_by_data(m_box.get(), this);
+    // A container destroyed first has already let go of the box.
+    if (GtkWidget* parent = gtk_widget_get_parent(m_box.get()))
+        gtk_container_remove(GTK_CONTAINER(parent), m_box.get());
+    gtk_widget_destroy(m_box.get());
+}
+
+void TControlBox::SetParent(GtkWidget* container)
+{
+    GtkWidget* host = container;
+    while (host && !HoldsPlacedChildren(host))
+        host = PlacedContainer(host);
+    if (!host)
+        return;
+    Anchoring.Watch(nullptr);
+    RemovePlaced(m_box.get());
+    m_host = GObjectPtr<GtkWidget>::ref(host);
+    m_over = GObjectPtr<GtkWidget>::ref(container == host ? nullptr : container);
+    PutPlaced(host, m_box.get(), 0, 0);
+    SetBounds(m_bounds);
+    Anchoring.Watch(SizedParent());
+}
+
+void TControlBox::SetBounds(const TBounds& bounds)
+{
+    m_bounds = bounds;
+    // X11 coordinates are 16-bit: a larger design value would only make GTK fail.
+    const int width = std::clamp(bounds.Width, 0, MaxCoordinate);
+    const int height = std::clamp(bounds.Height, 0, MaxCoordinate);
+    gtk_widget_set_size_request(m_box.get(), width, height);
+    gtk_widget_set_size_request(m_content, width, height);
+    GtkWidget* host = m_host.get();
+    if (!host || PlacedContainer(m_box.get()) != host)
+        return;
+    int x = bounds.Left;
+    int y = bounds.Top;
+    // Over another element's control the bounds count from that control's corner.
+    if (m_over) {
+        int ox = 0;
+        int oy = 0;
+        if (gtk_widget_translate_coordinates(m_over.get(), host, 0, 0, &ox, &oy)) {
+            x = SaturatedAdd(x, ox);
+            y = SaturatedAdd(y, oy);
+        }
+    }
+    x = std::clamp(x, -MaxCoordinate, MaxCoordinate);
+    y = std::clamp(y, -MaxCoordinate, MaxCoordinate);
+    MovePlaced(m_box.get(), x, y);
+}
+
+void TControlBox::Placed()
+{
+    Anchoring.Placed(Anchoring.ParentSize ? Anchoring.ParentSize() : ParentSize());
+}
+
+GtkWidget* TControlBox::SizedParent() const
+{
+    return m_host ? SizedAncestor(m_host.get()) : nullptr;
+}
+
+std::optional<std::pair<int, int>> TControlBox::ParentSize() const
+{
+    GtkWidget* parent = SizedParent();
+    if (!parent)
+        return std::nullopt;
+    if (GTK_IS_WINDOW(parent)) {
+        int width = 0;
+        int height = 0;
+        gtk_window_get_size(GTK_WINDOW(parent), &width, &height);
+        return std::pair{width, height};
+    }
+    if (!gtk_widget_get_realized(parent))
+        return std::nullopt;
+    return std::pair{gtk_widget_get_allocated_width(parent), gtk_widget_get_allocated_height(parent)};
+}
+
+void TControlBox::SetBackground(std::optional<TColor> color)
+{
+    m_background = color;
+    gtk_widget_queue_draw(m_box.get());
+}
+
+void TControlBox::SetVisible(bool visible)
+{
+    gtk_widget_set_visible(m_box.get(), visible);
+}
+
+bool TControlBox::Visible() const
+{
+    return gtk_widget_get_visible(m_box.get());
+}
+
+gboolean TControlBox::on_box_draw(GtkWidget* widget, cairo_t* cr, gpointer self)
+{
+    return Guarded(FALSE, [&] {
+        auto* box = static_cast<TControlBox*>(self);
+        if (!box->m_background)
+            return FALSE;
+        const uint32_t rgb = ColorToRGB(*box->m_background);
+        cairo_save(cr);
+        cairo_set_source_rgb(cr, (rgb & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, ((rgb >> 16) & 0xFF) / 255.0);
+        cairo_rectangle(cr, 0, 0, gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget));
+        cairo_fill(cr);
+        cairo_restore(cr);
+        return FALSE;
+    });
+}
+
+void MeasureMainWindow(TControlBox& box, TWXFabrikor& main)
+{
+    box.Anchoring.ParentSize = [&box, &main]() -> std::optional<std::pair<int, int>> {
+        TWXMainWindow* window = MainWindowOf(main);
+        if (window && box.SizedParent() == main.WindowWidget)
+            return std::pair{window->Width(), window->Height()};
+        return box.ParentSize();
+    };
+}
+
+GtkWidget* ParentContainerFor(TWXFabrikor& main, const std::string& name)
+{
+    GtkWidget* control = main.FindParentControl(name);
+    // The main window holds its controls in its client, where the web panel stands too.
+    if (control && control == main.WindowWidget)
+        if (TWXMainWindow* window = MainWindowOf(main))
+            return window->ClientArea();
+    return control;
+}
+
+}
