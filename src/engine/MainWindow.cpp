@@ -11,6 +11,7 @@
 #include "platform/ProcessFolders.h"
 #include "platform/SettingsStore.h"
 #include "platform/Shell.h"
+#include "platform/Splitter.h"
 #include "platform/SystemDialogs.h"
 #include "platform/WebKitBrowser.h"
 #include "platform/WebBrowser.h"
@@ -202,8 +203,12 @@ void TWXMainWindow::BuildWebPanel()
 {
     m_webPanel = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
     gtk_box_pack_start(GTK_BOX(m_webPanel), m_favorites->Widget(), FALSE, FALSE, 0);
-    m_splitter = gtk_separator_new(GTK_ORIENTATION_VERTICAL);
-    gtk_box_pack_start(GTK_BOX(m_webPanel), m_splitter, FALSE, FALSE, 0);
+    m_splitter = std::make_unique<TSplitter>();
+    m_splitter->PaneWidth = [this] { return m_favoritesWidth; };
+    // The page keeps what is left of the panel.
+    m_splitter->MaxPaneWidth = [this] { return m_panel.width - m_splitterWidth; };
+    m_splitter->OnResize = [this](int width) { SetFavoritesListWidth(width); };
+    gtk_box_pack_start(GTK_BOX(m_webPanel), m_splitter->Widget(), FALSE, FALSE, 0);
     WebWidget = m_web->Widget();
     gtk_box_pack_start(GTK_BOX(m_webPanel), WebWidget, TRUE, TRUE, 0);
     gtk_widget_show(WebWidget);
@@ -574,14 +579,24 @@ bool TWXMainWindow::WebPanelVisible() const
 
 void TWXMainWindow::SetFavoritesWidths(int list, int splitter)
 {
-    m_favoritesWidth = list;
     m_splitterWidth = splitter;
-    gtk_widget_set_size_request(m_favorites->Widget(), list, -1);
-    gtk_widget_set_visible(m_favorites->Widget(), list > 0);
-    gtk_widget_set_size_request(m_splitter, splitter, -1);
-    gtk_widget_set_visible(m_splitter, splitter > 0);
+    gtk_widget_set_size_request(m_splitter->Widget(), splitter, -1);
+    gtk_widget_set_visible(m_splitter->Widget(), splitter > 0);
+    SetFavoritesListWidth(list);
     if (list > 0)
         m_favorites->Reload();
+}
+
+GtkWidget* TWXMainWindow::SplitterWidget() const
+{
+    return m_splitter->Widget();
+}
+
+void TWXMainWindow::SetFavoritesListWidth(int list)
+{
+    m_favoritesWidth = list;
+    gtk_widget_set_size_request(m_favorites->Widget(), list, -1);
+    gtk_widget_set_visible(m_favorites->Widget(), list > 0);
 }
 
 void TWXMainWindow::SetSkinTransparentColor(int32_t color)

@@ -25,6 +25,7 @@ namespace fab {
 class TDesktop;
 class TFavoritesPane;
 class TSettingsStore;
+class TSplitter;
 
 // The background form of screen-saver mode, made by the main routine.
 class TBackground {
@@ -120,6 +121,9 @@ public:
     int FavoritesWidth() const { return m_favoritesWidth; }
     int SplitterWidth() const { return m_splitterWidth; }
     void SetFavoritesWidths(int list, int splitter);
+    // The list's width alone, as a drag of the splitter gives it.
+    void SetFavoritesListWidth(int list);
+    GtkWidget* SplitterWidget() const;
     // The size of a skin image as the image cache gives it (its fallback for a missing file).
     std::pair<int, int> SkinImageSize(const std::string& fileName) const;
     // The growth of the window: its size minus that of the main dialog's skin bitmap; none
@@ -212,7 +216,7 @@ private:
     std::unique_ptr<TFavoritesPane> m_favorites;
     std::unique_ptr<TWyvForm> m_form;
     GtkWidget* m_webPanel = nullptr;
-    GtkWidget* m_splitter = nullptr;
+    std::unique_ptr<TSplitter> m_splitter;
     std::vector<gulong> m_handlers;
     // Where the window stood at its last move, to tell moves from resizes.
     GdkPoint m_position{0, 0};

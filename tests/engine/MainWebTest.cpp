@@ -6,6 +6,9 @@
 #include "platform/Favorites.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gdk/gdkx.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 namespace fab::test {
 namespace {
@@ -132,6 +135,40 @@ TEST_F(MainWebTest, FavoritesShowsTheListBesideThePageAndHidesItAgain)
     Run("Favorites");
     EXPECT_EQ(std::make_pair(main.FavoritesWidth(), main.SplitterWidth()), std::make_pair(0, 0));
     EXPECT_FALSE(gtk_widget_get_visible(main.Favorites().Widget()));
+}
+TEST_F(MainWebTest, TheUserDragsTheFavoritesSplitterToResizeTheList)
+{
+    auto& main = Make(StartProject());
+    ShowAndWaitFor("/start.html");
+    Run("Favorites");
+    GtkWidget* bar = main.SplitterWidget();
+    ASSERT_TRUE(SpinUntil([&] { return gtk_widget_get_mapped(bar) && gtk_widget_get_allocated_width(bar) == 3; }));
+    SpinFor(100);
+    int x = 0;
+    int y = 0;
+    gdk_window_get_origin(gtk_widget_get_window(bar), &x, &y);
+    Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    const auto pointer = [&](int dx) {
+        XTestFakeMotionEvent(display, -1, x + 1 + dx, y + 50, CurrentTime);
+        XSync(display, False);
+        SpinFor(60);
+    };
+    const auto button = [&](bool press) {
+        XTestFakeButtonEvent(display, 1, press ? True : False, CurrentTime);
+        XSync(display, False);
+        SpinFor(60);
+    };
+    pointer(0);
+    button(true);
+    pointer(20);
+    pointer(40);
+    button(false);
+    EXPECT_EQ(main.FavoritesWidth(), 190);
+    EXPECT_TRUE(SpinUntil([&] { return gtk_widget_get_allocated_width(main.Favorites().Widget()) == 190; }));
+    Run("Favorites");
+    EXPECT_EQ(std::make_pair(main.FavoritesWidth(), main.SplitterWidth()), std::make_pair(0, 0));
+    Run("Favorites");
+    EXPECT_EQ(std::make_pair(main.FavoritesWidth(), main.SplitterWidth()), std::make_pair(150, 3));
 }
 
 }
