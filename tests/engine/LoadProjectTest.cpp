@@ -107,6 +107,13 @@ TEST_P(TopLevelScan, MakesAndFeedsElementsInFileOrder)
     EXPECT_EQ(main.Log, GetParam().Log);
 }
 
+TEST(LoadProjectScan, LineOneNeverOpensABlock)
+{
+    LoggedMain main;
+    main.Load({"Wyvrax=V3.0", "Object=Label", "a", "end", "Object=Edit", "e", "end"});
+    EXPECT_EQ(main.Log, (TLog{"Edit:new", "Edit:e"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(LoadProject, TopLevelScan, testing::Values(
     ScanCase{"EveryKindInFileOrder",
         {"Object=Edit", "e", "end", "Object=Panel", "p", "end", "Object=Toolweb", "t", "end",
@@ -114,7 +121,6 @@ INSTANTIATE_TEST_SUITE_P(LoadProject, TopLevelScan, testing::Values(
          "Object=Web", "w", "end"},
         {"Edit:new", "Edit:e", "Panel:new", "Panel:p", "Toolweb:new", "Toolweb:t", "Label:new", "Label:l",
          "Button:new", "Button:b", "Button:enabled", "MainDialog:d", "Web:w"}},
-    ScanCase{"LineOneNeverOpensABlock", {}, {}},
     ScanCase{"KindsCompareCaseIncluded",
         {"Object=button", "Name=x", "end", "object=Button", "end", "Object=Button ", "end"}, {}},
     ScanCase{"KeysOutsideBlocksAreIgnored", {"Name=x", "Top=abc", "end", "Object"}, {}},

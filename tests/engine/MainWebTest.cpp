@@ -4,6 +4,7 @@
 #include "engine/Description.h"
 #include "engine/Elements.h"
 #include "platform/Favorites.h"
+#include "support/FakeWebBrowser.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gdk/gdkx.h>
@@ -169,6 +170,36 @@ TEST_F(MainWebTest, TheUserDragsTheFavoritesSplitterToResizeTheList)
     EXPECT_EQ(std::make_pair(main.FavoritesWidth(), main.SplitterWidth()), std::make_pair(0, 0));
     Run("Favorites");
     EXPECT_EQ(std::make_pair(main.FavoritesWidth(), main.SplitterWidth()), std::make_pair(150, 3));
+}
+TEST_F(MainWebTest, EachOneCallWordReachesTheMainWindowsOwnBrowser)
+{
+    m_dir.write("Config.WYV", "[test]\r\n\r\nObject=Web\r\nend\r\n");
+    FakeWebBrowser* web = nullptr;
+    TMainWindowOptions options;
+    options.MakeBrowser = [&](const TSettingsStore*) {
+        auto browser = std::make_unique<FakeWebBrowser>();
+        web = browser.get();
+        return browser;
+    };
+    m_main = std::make_unique<TWXMainWindow>(std::move(options));
+    const std::pair<const char*, const char*> words[] = {
+        {"Back", "GoBack"},           {"Cancel", "Stop"},
+        {"Copy", "Copy"},             {"Find", "Find"},
+        {"Forward", "GoForward"},     {"Homepage", "GoHome"},
+        {"Options", "ShowOptions"},   {"Page Setup", "PageSetup"},
+        {"Print", "Print"},           {"Print Setup", "Print prompt"},
+        {"Properties", "ShowProperties"}, {"Refresh", "Refresh"},
+        {"Search", "GoSearch"},       {"Select all", "SelectAll"},
+        {"Save as", "SaveAs"},
+    };
+    for (const auto& [word, call] : words) {
+        web->Calls.clear();
+        Run(word);
+        EXPECT_EQ(web->Calls, (std::vector<std::string>{call})) << word;
+    }
+    web->Calls.clear();
+    Run("Exec JavaScript", "void(document.title='ran')");
+    EXPECT_EQ(web->Calls, (std::vector<std::string>{"Navigate javascript:void(document.title='ran')"}));
 }
 
 }

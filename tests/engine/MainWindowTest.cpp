@@ -47,15 +47,34 @@ class MainWindowTest : public MainWindowFixture { };
 
 TEST_F(MainWindowTest, PreScanGivesTheFirstWindowItsUserAgent)
 {
-    // Only the first window of a process is scanned; later ones keep the browser's own.
-    const int before = TWXMainWindow::InstanceCount;
-    auto& main = Make({"UserAgent=one", "Object=Web", "UserAgent=Wyv Test Agent", "end"});
-    if (before == 0)
-        EXPECT_EQ(main.Web().UserAgent(), "Wyv Test Agent");
-    else
-        EXPECT_NE(main.Web().UserAgent(), "Wyv Test Agent");
-    EXPECT_EQ(TWXMainWindow::InstanceCount, before + 1);
-    EXPECT_EQ(main.MainWeb->UserAgent, "Wyv Test Agent");
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string agent;
+    };
+    const std::string web = "Object=Web\r\nStartpage=" + m_server.Url("/start.html") + "\r\n";
+    const Case cases[] = {
+        {"on line 0 alone", "UserAgent=Zero\r\n\r\n" + web + "end\r\n", "Zero"},
+        {"the last line wins", "UserAgent=Zero\r\nUserAgent=one\r\n" + web + "UserAgent=Wyv Test Agent\r\nend\r\n",
+         "Wyv Test Agent"},
+    };
+    // Only the first window of a process is scanned, whatever windows the tests made before.
+    const int instances = TWXMainWindow::InstanceCount;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_main.reset();
+        TWXMainWindow::InstanceCount = 0;
+        m_dir.write("Config.WYV", c.text);
+        m_main = std::make_unique<TWXMainWindow>(TMainWindowOptions{});
+        EXPECT_EQ(m_main->Web().UserAgent(), c.agent);
+        EXPECT_EQ(TWXMainWindow::InstanceCount, 1);
+        ShowAndWaitFor("/start.html");
+        EXPECT_EQ(m_server.UserAgentOf("/start.html"), c.agent) << "the header the server received";
+    }
+    auto& later = Make({"Object=Web", "UserAgent=Wyv Test Agent", "end"});
+    EXPECT_NE(later.Web().UserAgent(), "Wyv Test Agent") << "a later window keeps the browser's own";
+    EXPECT_EQ(later.MainWeb->UserAgent, "Wyv Test Agent");
+    TWXMainWindow::InstanceCount += instances;
 }
 
 TEST_F(MainWindowTest, EveryShowRunsTheWholeShowHandlerAgain)

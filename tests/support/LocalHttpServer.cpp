@@ -75,6 +75,12 @@ int LocalHttpServer::RequestCount(const std::string& path) const
     return static_cast<int>(std::count(m_requests.begin(), m_requests.end(), path));
 }
 
+std::string LocalHttpServer::UserAgentOf(const std::string& path) const
+{
+    const auto found = m_userAgents.find(path);
+    return found == m_userAgents.end() ? std::string() : found->second;
+}
+
 void LocalHttpServer::on_server_request(SoupServer*, SoupServerMessage* message, const char* path, void*, void* self)
 {
     static_cast<LocalHttpServer*>(self)->Handle(message, path);
@@ -83,6 +89,8 @@ void LocalHttpServer::on_server_request(SoupServer*, SoupServerMessage* message,
 void LocalHttpServer::Handle(SoupServerMessage* message, const char* path)
 {
     m_requests.emplace_back(path);
+    const char* agent = soup_message_headers_get_one(soup_server_message_get_request_headers(message), "User-Agent");
+    m_userAgents[path] = agent ? agent : "";
     auto page = m_pages.find(path);
     if (page == m_pages.end()) {
         soup_server_message_set_status(message, 404, nullptr);

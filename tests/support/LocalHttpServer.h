@@ -33,6 +33,8 @@ public:
     const std::vector<std::string>& Requests() const { return m_requests; }
     // How often a path was asked for.
     int RequestCount(const std::string& path) const;
+    // The User-Agent header of the last request for a path; empty when none came.
+    std::string UserAgentOf(const std::string& path) const;
 
 private:
     struct Page {
@@ -48,6 +50,7 @@ private:
     int m_port = 0;
     std::map<std::string, Page> m_pages;
     std::vector<std::string> m_requests;
+    std::map<std::string, std::string> m_userAgents;
     std::vector<SoupServerMessage*> m_stalled;
 };
 
