@@ -3,8 +3,12 @@
 // from the start of the main window's construction (reading the description, making every
 // element) through the show handler (the normal state places every element) until the shown
 // window has been drawn and nothing is pending; the ratio of the two counts shows how the
-// cost grows with the elements (4.00 is linear). Run on a display:
+// cost grows with the elements (4.00 is linear). Each start runs in a process of its own,
+// which ends without freeing the window, so that one start leaves nothing behind for the next
+// and the time the platform takes to free many widgets is no part of it. Run on a display:
 //   scripts/with-xvfb build/bench/bench_many_elements [--kind <kind>] [--counts <n,n,...>] [--rounds <r>]
+//
+// The same executable is one start when run as: bench_many_elements --sample <project folder>
 //
 // The web views are recording doubles: a real view is a web process of its own, which
 // forty thousand of would not fit in memory; what grows with their number here is the
@@ -22,11 +26,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -109,7 +115,7 @@ std::string SolidBmp(int width, int height, uint32_t rgb)
 }
 
 // The description: a main dialog, the main web view, n elements of the kind, and the normal
-// state, which places every element and gives each a stacking value.
+// state, which places every element.
 std::string Description(const TKind& kind, int n)
 {
     std::string text = "Wyvrax=V3.0\r\nDesigner=Bench\r\n";
@@ -137,7 +143,6 @@ std::string Description(const TKind& kind, int n)
         line("Name=E" + Number(i));
         line("Left=" + Number(i % 300 + 1));
         line("Top=" + Number(i % 200 + 1));
-        line("ZOrder=" + Number(i % 7));
         line("end");
     }
     line("endState");
@@ -163,7 +168,6 @@ double CpuSeconds()
 struct TSample {
     double Wall = 0;
     double Cpu = 0;
-    double Teardown = 0;
     // The parts: reading (the constructor), the show call (the show handler and mapping),
     // the main loop until drawn and idle.
     double Read = 0;
@@ -186,10 +190,11 @@ bool Drain(const Clock::time_point& deadline)
     return true;
 }
 
-// One start of a main window on the project; nothing when it did not finish in time.
-std::optional<TSample> Measure(const fab::test::ScratchDir& project)
+// One start of a main window on the project, in this process: prints the times and ends
+// the process at once, with the window still up.
+int RunSample(const std::string& folder)
 {
-    fab::BaseDir = project.path().string() + "/";
+    fab::BaseDir = folder + "/";
     bool drawn = false;
     const auto deadline = Clock::now() + std::chrono::seconds(TimeoutSeconds);
     const double cpuStart = CpuSeconds();
@@ -208,17 +213,37 @@ std::optional<TSample> Measure(const fab::test::ScratchDir& project)
     bool finished = drawn && Drain(deadline);
     gdk_display_sync(gdk_display_get_default());
     finished = finished && Drain(deadline);
-    TSample sample;
-    sample.Wall = std::chrono::duration<double>(Clock::now() - start).count();
-    sample.Cpu = CpuSeconds() - cpuStart;
-    sample.Read = std::chrono::duration<double>(read - start).count();
-    sample.Show = std::chrono::duration<double>(shown - read).count();
-    g_signal_handlers_disconnect_by_data(main->WindowWidget, &drawn);
-    const auto teardown = Clock::now();
-    main.reset();
-    Drain(Clock::now() + std::chrono::seconds(TimeoutSeconds));
-    sample.Teardown = std::chrono::duration<double>(Clock::now() - teardown).count();
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    const double cpu = CpuSeconds() - cpuStart;
     if (!finished)
+        _exit(2);
+    std::printf("%.6f %.6f %.6f %.6f\n", wall, cpu, std::chrono::duration<double>(read - start).count(),
+                std::chrono::duration<double>(shown - read).count());
+    std::fflush(stdout);
+    _exit(0);
+}
+
+// One start in a process of its own; nothing when it failed or did not finish in time.
+std::optional<TSample> Measure(const std::string& self, const fab::test::ScratchDir& project)
+{
+    std::vector<std::string> args{self, "--sample", project.path().string()};
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    gchar* out = nullptr;
+    gint status = 0;
+    GError* error = nullptr;
+    if (!g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, &out, nullptr, &status,
+                      &error)) {
+        std::fprintf(stderr, "cannot start a sample: %s\n", error->message);
+        g_error_free(error);
+        return std::nullopt;
+    }
+    TSample sample;
+    const int read = out ? std::sscanf(out, "%lf %lf %lf %lf", &sample.Wall, &sample.Cpu, &sample.Read, &sample.Show) : 0;
+    g_free(out);
+    if (!g_spawn_check_wait_status(status, nullptr) || read != 4)
         return std::nullopt;
     return sample;
 }
@@ -257,6 +282,11 @@ std::vector<int> ParseCounts(const std::string& text)
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::string(argv[1]) == "--sample") {
+        if (!gtk_init_check(&argc, &argv))
+            return 1;
+        return RunSample(argv[2]);
+    }
     if (!gtk_init_check(&argc, &argv)) {
         std::fprintf(stderr, "bench_many_elements needs a display (run it through scripts/with-xvfb)\n");
         return 1;
@@ -273,7 +303,8 @@ int main(int argc, char** argv)
         else if (option == "--rounds")
             rounds = std::max(1, std::atoi(argv[i + 1]));
     }
-    std::printf("reading, placing and showing n elements of one kind (median of %d; cpu is this process only)\n",
+    const std::string self = std::filesystem::canonical("/proc/self/exe");
+    std::printf("reading, placing and showing n elements of one kind (median of %d; cpu is the program's own)\n",
                 rounds);
     bool failed = false;
     for (const TKind& kind : Kinds()) {
@@ -282,19 +313,19 @@ int main(int argc, char** argv)
         std::map<int, std::unique_ptr<fab::test::ScratchDir>> projects;
         for (int n : counts)
             projects[n] = Project(kind, n);
-        std::map<int, std::vector<double>> wall, cpu, teardown, reading, showing;
+        std::map<int, std::vector<double>> wall, cpu, reading, showing;
         // Alternating, so that a slow phase of the machine touches every count alike.
         for (int round = 0; round < rounds && !failed; ++round) {
             for (int n : counts) {
-                const auto sample = Measure(*projects[n]);
+                const auto sample = Measure(self, *projects[n]);
                 if (!sample) {
-                    std::fprintf(stderr, "%s x %d: not shown within %d s\n", kind.Name.c_str(), n, TimeoutSeconds);
+                    std::fprintf(stderr, "%s x %d: failed or not shown within %d s\n", kind.Name.c_str(), n,
+                                 TimeoutSeconds);
                     failed = true;
                     break;
                 }
                 wall[n].push_back(sample->Wall);
                 cpu[n].push_back(sample->Cpu);
-                teardown[n].push_back(sample->Teardown);
                 reading[n].push_back(sample->Read);
                 showing[n].push_back(sample->Show);
             }
@@ -302,9 +333,8 @@ int main(int argc, char** argv)
         if (failed)
             break;
         for (int n : counts)
-            std::printf("  %-12s %6d: %8.3f s (cpu %8.3f s; reading %7.3f s, show handler %7.3f s; freeing %7.3f s)\n",
-                        kind.Name.c_str(), n, Median(wall[n]), Median(cpu[n]), Median(reading[n]), Median(showing[n]),
-                        Median(teardown[n]));
+            std::printf("  %-12s %6d: %8.3f s (cpu %8.3f s; reading %7.3f s, show handler %7.3f s)\n",
+                        kind.Name.c_str(), n, Median(wall[n]), Median(cpu[n]), Median(reading[n]), Median(showing[n]));
         if (counts.size() >= 2) {
             const int small = counts.front();
             const int large = counts.back();
@@ -314,6 +344,5 @@ int main(int argc, char** argv)
         }
         std::fflush(stdout);
     }
-    fab::BaseDir.clear();
     return failed ? 1 : 0;
 }

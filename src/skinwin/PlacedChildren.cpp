@@ -57,19 +57,25 @@ void PutDirect(GtkWidget* container, GtkWidget* child, int x, int y)
         gtk_layout_put(GTK_LAYOUT(container), child, x, y);
 }
 
-// The group a new child joins: the container's last child when that is a group with room,
-// else a new group after everything the container holds, so the new child is drawn last.
-GtkWidget* GroupForNewChild(GtkWidget* container)
+// A new group after everything the container holds.
+GtkWidget* NewGroup(GtkWidget* container)
 {
-    GtkWidget* last = LastChild(container);
-    if (IsGroup(last) && GroupCount(last) < PlacedGroupSize)
-        return last;
     GtkWidget* group = gtk_fixed_new();
     SetGroupCount(group, 0);
     g_signal_connect(group, "remove", G_CALLBACK(on_group_remove), nullptr);
     gtk_widget_show(group);
     PutDirect(container, group, 0, 0);
     return group;
+}
+
+// The group a new child joins: the container's last child when that is a group with room,
+// else a new group, so the new child is drawn last.
+GtkWidget* GroupForNewChild(GtkWidget* container)
+{
+    GtkWidget* last = LastChild(container);
+    if (IsGroup(last) && GroupCount(last) < PlacedGroupSize)
+        return last;
+    return NewGroup(container);
 }
 
 }
@@ -115,19 +121,24 @@ bool IsPlacedLast(GtkWidget* child)
 void MovePlacedToEnd(GtkWidget* child)
 {
     GtkWidget* parent = gtk_widget_get_parent(child);
-    GtkWidget* container = PlacedContainer(child);
     if (!GTK_IS_FIXED(parent) && !GTK_IS_LAYOUT(parent))
         return;
     int x = 0;
     int y = 0;
     gtk_container_child_get(GTK_CONTAINER(parent), child, "x", &x, "y", &y, nullptr);
-    const bool grouped = IsGroup(parent);
+    GtkWidget* container = gtk_widget_get_parent(parent);
+    if (!IsGroup(parent) || !container) {
+        const GObjectPtr<GtkWidget> keep = GObjectPtr<GtkWidget>::ref(child);
+        gtk_container_remove(GTK_CONTAINER(parent), child);
+        PutDirect(parent, child, x, y);
+        return;
+    }
     const GObjectPtr<GtkWidget> keep = GObjectPtr<GtkWidget>::ref(child);
     gtk_container_remove(GTK_CONTAINER(parent), child);
-    if (grouped && container)
-        PutPlaced(container, child, x, y);
-    else
-        PutDirect(parent, child, x, y);
+    PutPlaced(container, child, x, y);
+    // A group that moving children to the front has emptied goes, so that groups stay few.
+    if (gtk_widget_get_parent(child) != parent && GroupCount(parent) == 0)
+        gtk_container_remove(GTK_CONTAINER(container), parent);
 }
 
 }
