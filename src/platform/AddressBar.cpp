@@ -36,13 +36,10 @@ TIEAddress::TIEAddress()
     gtk_widget_set_valign(m_button, GTK_ALIGN_START);
     gtk_box_pack_start(GTK_BOX(m_box.get()), m_button, FALSE, FALSE, 0);
 
-    GtkEntryCompletion* completion = gtk_entry_completion_new();
-    gtk_entry_completion_set_model(completion, GTK_TREE_MODEL(m_completionModel.get()));
-    gtk_entry_completion_set_text_column(completion, 0);
-    gtk_entry_set_completion(Entry(), completion);
-    g_signal_connect(completion, "match-selected", G_CALLBACK(on_completion_match_selected), this);
-    g_object_unref(completion);
-
+    // The completion pop-up is a window of its own, and every window the platform keeps makes
+    // each further one cost more: it is made when the field first takes the focus, before
+    // anything can be typed into it.
+    g_signal_connect(m_entry, "focus-in-event", G_CALLBACK(on_entry_focus_in_event), this);
     g_signal_connect(m_entry, "key-press-event", G_CALLBACK(on_entry_key_press_event), this);
     g_signal_connect(m_button, "clicked", G_CALLBACK(on_button_clicked), this);
     gtk_widget_show_all(m_box.get());
@@ -59,6 +56,19 @@ TIEAddress::~TIEAddress()
     if (GtkWidget* parent = gtk_widget_get_parent(m_box.get()))
         gtk_container_remove(GTK_CONTAINER(parent), m_box.get());
     gtk_widget_destroy(m_box.get());
+}
+
+GtkEntryCompletion* TIEAddress::Completion()
+{
+    if (GtkEntryCompletion* completion = gtk_entry_get_completion(Entry()))
+        return completion;
+    GtkEntryCompletion* completion = gtk_entry_completion_new();
+    gtk_entry_completion_set_model(completion, GTK_TREE_MODEL(m_completionModel.get()));
+    gtk_entry_completion_set_text_column(completion, 0);
+    gtk_entry_set_completion(Entry(), completion);
+    g_signal_connect(completion, "match-selected", G_CALLBACK(on_completion_match_selected), this);
+    g_object_unref(completion);
+    return completion;
 }
 
 std::string TIEAddress::Text() const
@@ -201,6 +211,12 @@ void TIEAddress::ShowList()
     gtk_widget_show_all(m_menu.get());
     gtk_menu_popup_at_widget(GTK_MENU(m_menu.get()), m_box.get(), GDK_GRAVITY_SOUTH_WEST, GDK_GRAVITY_NORTH_WEST,
                              nullptr);
+}
+
+gboolean TIEAddress::on_entry_focus_in_event(GtkWidget*, GdkEventFocus*, gpointer self)
+{
+    Guarded([&] { static_cast<TIEAddress*>(self)->Completion(); });
+    return FALSE;
 }
 
 gboolean TIEAddress::on_entry_key_press_event(GtkWidget*, GdkEventKey* event, gpointer self)

@@ -28,6 +28,9 @@ public:
     // The whole control: the text field and its drop-down button.
     GtkWidget* Widget() const { return m_box.get(); }
     GtkEntry* Entry() const { return GTK_ENTRY(m_entry); }
+    // The completion pop-up of the typed addresses; made when the field first takes the
+    // focus, or now.
+    GtkEntryCompletion* Completion();
 
     std::string Text() const;
     void SetText(const std::string& text);
@@ -69,6 +72,7 @@ private:
     void RefreshCompletion();
     void ShowList();
 
+    static gboolean on_entry_focus_in_event(GtkWidget* widget, GdkEventFocus* event, gpointer self);
     static gboolean on_entry_key_press_event(GtkWidget* widget, GdkEventKey* event, gpointer self);
     static void on_button_clicked(GtkButton* button, gpointer self);
     static void on_item_activate(GtkMenuItem* item, gpointer self);

@@ -120,7 +120,7 @@ TEST_F(AddressBarTest, APickFromTheCompletionPopUpTakesThatAddress)
     bar.OnUrlSelected = [&](const std::string& url) { selected.push_back(url); };
     bar.SetText("http://127.0.0.1/b");
     // What the pop-up does when a row is chosen: it reports the row of its model.
-    GtkEntryCompletion* completion = gtk_entry_get_completion(bar.Entry());
+    GtkEntryCompletion* completion = bar.Completion();
     GtkTreeModel* model = gtk_entry_completion_get_model(completion);
     GtkTreeIter row;
     ASSERT_TRUE(gtk_tree_model_iter_nth_child(model, &row, nullptr, 1));
@@ -147,6 +147,32 @@ TEST_F(AddressBarTest, BorderDropDownAndItemHeightOnAShownBar)
     EXPECT_EQ(bar.ItemHeight(), 30);
     EXPECT_GE(gtk_widget_get_allocated_height(GTK_WIDGET(bar.Entry())), 30);
     EXPECT_EQ(gtk_widget_get_allocated_width(GTK_WIDGET(bar.Entry())), 300) << "the field takes the button's room";
+    gtk_container_remove(GTK_CONTAINER(window), bar.Widget());
+    gtk_widget_destroy(window);
+}
+
+TEST_F(AddressBarTest, TheFieldTakingTheFocusOffersTheTypedAddresses)
+{
+    TIEAddress bar;
+    bar.SetRegistryUpdate(&m_store);
+    Enter(bar, "http://127.0.0.1/a.html");
+    GtkWidget* window = ShowInWindow(bar.Widget(), 300, 60);
+    EXPECT_EQ(gtk_entry_get_completion(bar.Entry()), nullptr) << "no pop-up window before the field is used";
+    GdkEvent* focus = gdk_event_new(GDK_FOCUS_CHANGE);
+    focus->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(bar.Entry()))));
+    focus->focus_change.in = TRUE;
+    gtk_widget_send_focus_change(GTK_WIDGET(bar.Entry()), focus);
+    gdk_event_free(focus);
+    GtkEntryCompletion* completion = gtk_entry_get_completion(bar.Entry());
+    ASSERT_NE(completion, nullptr);
+    EXPECT_EQ(completion, bar.Completion());
+    GtkTreeModel* model = gtk_entry_completion_get_model(completion);
+    GtkTreeIter row;
+    ASSERT_TRUE(gtk_tree_model_get_iter_first(model, &row));
+    gchar* value = nullptr;
+    gtk_tree_model_get(model, &row, 0, &value, -1);
+    EXPECT_STREQ(value, "http://127.0.0.1/a.html");
+    g_free(value);
     gtk_container_remove(GTK_CONTAINER(window), bar.Widget());
     gtk_widget_destroy(window);
 }
