@@ -3,6 +3,7 @@
 #include "platform/FileResolver.h"
 #include "platform/SettingsStore.h"
 #include "platform/WebKitBrowserPrivate.h"
+#include "platform/WebKitDownloads.h"
 #include "platform/WindowFeatures.h"
 
 #include <webkit2/webkit2.h>
@@ -118,6 +119,18 @@ struct WebKitBrowserSignals {
     {
         Guarded([&] { Self(self)->FindFinished(false); });
     }
+    // Downloads are the web context's; each goes to the browser of the view it came from.
+    static void on_web_context_download_started(WebKitWebContext*, WebKitDownload* download, gpointer)
+    {
+        Guarded([&] {
+            WebKitWebView* view = webkit_download_get_web_view(download);
+            WebKitBrowser* browser = view ? WebKitBrowser::FromView(view) : nullptr;
+            if (browser)
+                browser->StartDownload(download);
+            else
+                webkit_download_cancel(download);
+        });
+    }
     static gboolean on_idle_prune_popups(gpointer self)
     {
         Guarded([&] { Self(self)->PrunePopups(); });
@@ -137,9 +150,31 @@ WebKitBrowser::WebKitBrowser(TSettingsStore* settings, Related related)
     Build(related.view);
 }
 
+WebKitBrowser* WebKitBrowser::FromView(WebKitWebView* view)
+{
+    return static_cast<WebKitBrowser*>(g_object_get_data(G_OBJECT(view), kBrowserKey));
+}
+
+// Without a handler WebKit saves every download into the download folder unasked.
+void WebKitBrowser::EnsureDownloadHandler()
+{
+    static bool connected = false;
+    if (connected)
+        return;
+    connected = true;
+    g_signal_connect(webkit_web_context_get_default(), "download-started",
+                     G_CALLBACK(WebKitBrowserSignals::on_web_context_download_started), nullptr);
+}
+
+void WebKitBrowser::StartDownload(WebKitDownload* download)
+{
+    m_downloads.push_back(std::make_unique<TDownload>(download, ParentWindow(), [this] { SchedulePrune(); }));
+}
+
 void WebKitBrowser::Build(WebKitWebView* related)
 {
     EnsureExternalScheme();
+    EnsureDownloadHandler();
     m_alive = std::make_shared<WebKitBrowser*>(this);
     ArmPageKeys();
     m_content = GObjectPtr<WebKitUserContentManager>(webkit_user_content_manager_new());
@@ -172,6 +207,7 @@ WebKitBrowser::~WebKitBrowser()
     if (m_pruneSource)
         g_source_remove(m_pruneSource);
     m_popups.clear();
+    m_downloads.clear();
     GObject* view = G_OBJECT(m_view.get());
     g_object_set_data(view, kBrowserKey, nullptr);
     g_signal_handlers_disconnect_by_data(view, this);
@@ -581,6 +617,7 @@ void WebKitBrowser::PrunePopups()
 {
     m_pruneSource = 0;
     std::erase_if(m_popups, [](const std::unique_ptr<TPopupWindow>& p) { return p->Closed(); });
+    std::erase_if(m_downloads, [](const std::unique_ptr<TDownload>& d) { return d->Closed(); });
 }
 
 GtkWindow* WebKitBrowser::ParentWindow() const

@@ -25,11 +25,13 @@ typedef struct _GtkPageSetup GtkPageSetup;
 typedef struct _GtkPrintSettings GtkPrintSettings;
 typedef struct _GtkWindow GtkWindow;
 typedef struct _WebKitPrintOperation WebKitPrintOperation;
+typedef struct _WebKitDownload WebKitDownload;
 
 namespace fab {
 
 class TSettingsStore;
 class TPopupWindow;
+class TDownload;
 
 class WebKitBrowser : public TWebBrowser {
 public:
@@ -87,6 +89,10 @@ public:
     static std::string AddressFor(const std::string& text);
     // Answers a window.external request of this view's pages (the scheme handler calls it).
     void AnswerExternal(WebKitURISchemeRequest* request);
+    // The browser of a view, or null.
+    static WebKitBrowser* FromView(WebKitWebView* view);
+    // A download of one of this view's pages: asks where to save it and shows it.
+    void StartDownload(WebKitDownload* download);
 
 private:
     friend struct WebKitBrowserSignals;
@@ -100,6 +106,7 @@ public:
 private:
     void Build(WebKitWebView* related);
     void ConnectSignals();
+    static void EnsureDownloadHandler();
     void InstallUserContent();
 
     // Signal handlers, reached through the trampolines.
@@ -159,6 +166,7 @@ private:
     // Lets asynchronous completions tell whether the browser still exists.
     std::shared_ptr<WebKitBrowser*> m_alive;
     std::vector<std::unique_ptr<TPopupWindow>> m_popups;
+    std::vector<std::unique_ptr<TDownload>> m_downloads;
     unsigned m_pruneSource = 0;
     GObjectPtr<WebKitPrintOperation> m_printing;
     std::function<void(bool)> m_findDone;

@@ -35,29 +35,42 @@ LocalHttpServer::~LocalHttpServer()
         soup_server_message_unpause(message);
         g_object_unref(message);
     }
+    for (SoupServerMessage* message : m_unfinished)
+        g_object_unref(message);
     soup_server_disconnect(m_server);
     g_object_unref(m_server);
 }
 
 void LocalHttpServer::AddPage(const std::string& path, const std::string& body, const std::string& contentType)
 {
-    m_pages[path] = Page{body, contentType, false};
+    m_pages[path] = Page{body, contentType, false, false, {}, false};
 }
 
 void LocalHttpServer::AddStalledPage(const std::string& path)
 {
-    m_pages[path] = Page{{}, "text/html", true};
+    m_pages[path] = Page{{}, "text/html", true, false, {}, false};
 }
 
 void LocalHttpServer::SetMailbox(const std::string& path, const std::string& text)
 {
-    m_pages[path] = Page{text, "text/plain", false, true};
+    m_pages[path] = Page{text, "text/plain", false, true, {}, false};
 }
 
 std::string LocalHttpServer::Mailbox(const std::string& path) const
 {
     auto page = m_pages.find(path);
     return page == m_pages.end() ? std::string() : page->second.body;
+}
+
+void LocalHttpServer::AddDownload(const std::string& path, const std::string& body, const std::string& fileName,
+                                  bool unfinished)
+{
+    m_pages[path] = Page{body, "application/octet-stream", false, false, fileName, unfinished};
+}
+
+void LocalHttpServer::Disconnect()
+{
+    soup_server_disconnect(m_server);
 }
 
 std::string LocalHttpServer::Origin() const
@@ -102,7 +115,19 @@ void LocalHttpServer::Handle(SoupServerMessage* message, const char* path)
         return;
     }
     soup_server_message_set_status(message, 200, nullptr);
-    soup_message_headers_append(soup_server_message_get_response_headers(message), "Cache-Control", "no-store");
+    SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
+    soup_message_headers_append(headers, "Cache-Control", "no-store");
+    if (!page->second.attachment.empty())
+        soup_message_headers_append(headers, "Content-Disposition",
+                                    ("attachment; filename=\"" + page->second.attachment + "\"").c_str());
+    if (page->second.unfinished) {
+        soup_message_headers_set_content_type(headers, page->second.type.c_str(), nullptr);
+        soup_message_headers_set_content_length(headers, static_cast<goffset>(page->second.body.size() * 10));
+        soup_message_body_append(soup_server_message_get_response_body(message), SOUP_MEMORY_COPY,
+                                 page->second.body.data(), page->second.body.size());
+        m_unfinished.push_back(static_cast<SoupServerMessage*>(g_object_ref(message)));
+        return;
+    }
     if (page->second.mailbox) {
         soup_message_headers_append(soup_server_message_get_response_headers(message), "Access-Control-Allow-Origin", "*");
         if (g_strcmp0(soup_server_message_get_method(message), "POST") == 0) {

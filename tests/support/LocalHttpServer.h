@@ -25,6 +25,12 @@ public:
     // request's body, a GET returns it. The test reads and sets it too.
     void SetMailbox(const std::string& path, const std::string& text);
     std::string Mailbox(const std::string& path) const;
+    // Serves body at path as an attachment to save under that file name. An unfinished one
+    // sends the body and then waits, as a slow server does, promising ten times as much.
+    void AddDownload(const std::string& path, const std::string& body, const std::string& fileName,
+                     bool unfinished = false);
+    // Closes every connection and stops listening, as a server that goes away does.
+    void Disconnect();
     // The full address of a path on this server.
     std::string Url(const std::string& path) const;
     // "http://127.0.0.1:<port>"
@@ -42,6 +48,8 @@ private:
         std::string type;
         bool stalled = false;
         bool mailbox = false;
+        std::string attachment;
+        bool unfinished = false;
     };
     void Handle(SoupServerMessage* message, const char* path);
     static void on_server_request(SoupServer*, SoupServerMessage* message, const char* path, void* query, void* self);
@@ -52,6 +60,7 @@ private:
     std::vector<std::string> m_requests;
     std::map<std::string, std::string> m_userAgents;
     std::vector<SoupServerMessage*> m_stalled;
+    std::vector<SoupServerMessage*> m_unfinished;
 };
 
 }
