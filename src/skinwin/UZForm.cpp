@@ -29,7 +29,6 @@ TZForm::TZForm()
 
 void TZForm::SetWindowRegion(const cairo_region_t* region)
 {
-    gtk_widget_realize(Widget());
     SetWidgetRegion(Widget(), region);
 }
 

@@ -106,6 +106,20 @@ TEST_F(SkinWindowTest, ResizeRecomposesAndReshapes)
     EXPECT_TRUE(SameArea(ServerShape(form.Widget()), expected.get()));
 }
 
+TEST_F(SkinWindowTest, AWindowShapedWhileHiddenIsMadeOnlyWhenShownAndThenHasItsShape)
+{
+    TWyvForm form;
+    form.SetBounds(200, 250, 120, 80);
+    form.Graphic->SetFileName(BaseDir + "Disc.bmp");
+    ApplySkinState(form);
+    EXPECT_FALSE(gtk_widget_get_realized(form.Widget())) << "a hidden window costs no window of the platform";
+    const CairoRegionPtr expected = RegionFromAlpha(form.Bitmap, 100);
+    form.Show();
+    WaitMapped(form.Widget());
+    EXPECT_TRUE(SameArea(ServerShape(form.Widget()), expected.get()));
+    EXPECT_TRUE(SameArea(ServerShape(form.Widget(), true), expected.get())) << "the input shape matches";
+}
+
 TEST_F(SkinWindowTest, TakesTheSizeItIsGivenAndCutsOffControlsPastItsEdge)
 {
     SaveBmp(TBitmap32(100, 60, 0xFF00C000u), m_dir.path() / "panel.bmp");
