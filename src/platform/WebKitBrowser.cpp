@@ -184,7 +184,7 @@ void WebKitBrowser::Build(WebKitWebView* related)
     // A document kept for going back would come back with keys of window.external that
     // were renewed when it went; each committed page is loaded afresh instead.
     webkit_settings_set_enable_page_cache(m_webSettings.get(), FALSE);
-    // Each view has its own content manager and settings: the top document's secret and the
+    // Each view has its own content manager and settings: the keys of window.external and the
     // user agent belong to one view, also for a view that a page opened.
     GtkWidget* widget = related
         ? GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager", m_content.get(),

@@ -160,7 +160,7 @@ std::string RandomToken()
     while (got < sizeof bytes) {
         ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
         if (n <= 0)
-            throw std::runtime_error("No random numbers for the page-script secret");
+            throw std::runtime_error("No random numbers for the keys of window.external");
         got += static_cast<size_t>(n);
     }
     static const char* hex = "0123456789abcdef";
@@ -315,6 +315,9 @@ bool WebKitBrowser::LoadFailed(int event, const char* failingUri, const GError* 
     if (!failingUri || !error || g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)
         || g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)
         || g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD))
+        return true;
+    // Our own error page failing to show is not shown again.
+    if (m_errorPageFor == failingUri)
         return true;
     ShowErrorPage(failingUri, error->message ? error->message : "");
     return true;

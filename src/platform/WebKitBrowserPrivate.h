@@ -19,9 +19,9 @@ extern const char* const kExternalScheme;
 // Registers the scheme with the default web context once per process.
 void EnsureExternalScheme();
 // The scripts injected at document start: into every frame (window.status and a
-// window.external without the secret), and into the top document only (with it).
+// window.external with the frames' key), and into the top document only (with its own key).
 std::string StatusScript();
-std::string ExternalScript(const std::string& token, bool topDocument);
+std::string ExternalScript(const std::string& key, bool topDocument);
 // A text as a JavaScript string literal.
 std::string JsonQuote(const std::string& text);
 // 128 random bits as hexadecimal digits.
