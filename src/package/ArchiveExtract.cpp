@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <glib.h>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,26 +88,32 @@ void TZLBArchive::ExtractAll(const std::string& destination)
 {
     if (ArchiveName.empty())
         throw EArchiveError("No archive is currently open");
-    UniqueFd archive(::open(ArchiveName.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat st {};
-    if (!archive || ::fstat(archive.get(), &st) != 0)
-        throw EArchiveError("Unable to open file (" + ArchiveName + ")");
-    const auto size = static_cast<std::uint64_t>(st.st_size);
+    std::optional<ArchiveSource> source;
+    if (m_memory.Data) {
+        source.emplace(m_memory);
+    } else {
+        UniqueFd archive(::open(ArchiveName.c_str(), O_RDONLY | O_CLOEXEC));
+        struct stat st {};
+        if (!archive || ::fstat(archive.get(), &st) != 0)
+            throw EArchiveError("Unable to open file (" + ArchiveName + ")");
+        source.emplace(std::move(archive));
+    }
+    const std::uint64_t size = source->Size();
     const std::uint64_t bodySize = size >= kTrailerSize ? size - kTrailerSize : 0;
     try {
         CheckEntries(bodySize);
         for (std::size_t i = 0; i < Entries.size(); ++i) {
             if (Interrupted && Interrupted())
                 throw EExtractInterrupted("The extraction was interrupted");
-            ExtractEntry(archive.get(), bodySize, static_cast<std::int32_t>(i), destination);
+            ExtractEntry(*source, bodySize, static_cast<std::int32_t>(i), destination);
         }
     } catch (...) {
-        archive.reset();
+        source.reset();
         ProgressState = 5;
         DoProgress();
         throw;
     }
-    archive.reset();
+    source.reset();
     ProgressState = 5;
     DoProgress();
 }
@@ -127,7 +134,23 @@ void TZLBArchive::CheckEntries(std::uint64_t bodySize) const
     }
 }
 
-void TZLBArchive::ExtractEntry(int archive, std::uint64_t bodySize, std::int32_t index, const std::string& destination)
+// Where the bytes of one entry go: its file, or the buffer it is kept in.
+struct TZLBArchive::EntrySink {
+    int Fd = -1;
+    char* Memory = nullptr;  // room for the entry's whole size
+    std::size_t Written = 0;
+
+    void Write(const char* data, std::size_t size)
+    {
+        if (Memory)
+            std::memcpy(Memory + Written, data, size);
+        else
+            WriteAll(Fd, data, size, "the extracted file");
+        Written += size;
+    }
+};
+
+void TZLBArchive::ExtractEntry(const ArchiveSource& source, std::uint64_t bodySize, std::int32_t index, const std::string& destination)
 {
     const ArchiveEntry& e = Entries[static_cast<std::size_t>(index)];
     std::vector<std::string> folders;
@@ -144,27 +167,32 @@ void TZLBArchive::ExtractEntry(int archive, std::uint64_t bodySize, std::int32_t
     const std::string target = folderText + "/" + name;
 
     struct stat st {};
-    if (::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && OnReplaceFile) {
+    const bool exists = ::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (exists && OnReplaceFile) {
         bool replace = false;
         OnReplaceFile(target, replace);
         if (!replace)
             return;
     }
+    if (!exists && KeepInMemory && KeepInMemory(name, e.UncompressedSize)) {
+        KeepEntry(source, bodySize, index, name, target);
+        return;
+    }
     UniqueFd out(::openat(dir.get(), name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (!out)
         throw std::runtime_error("Cannot create file \"" + target + "\". " + std::strerror(errno));
     // Truncating the archive being read would destroy the entries still to come.
-    struct stat written {}, source {};
-    if (::fstat(out.get(), &written) == 0 && ::fstat(archive, &source) == 0 && written.st_dev == source.st_dev
-        && written.st_ino == source.st_ino)
+    if (source.IsFile(out.get()))
         throw EArchiveError("File (" + std::to_string(index) + ") would overwrite the archive it comes from: " + target);
     // A file made just now is empty already; truncating it anyway would make the file system
     // write it out when it is closed.
-    if (written.st_size != 0 && ::ftruncate(out.get(), 0) != 0)
+    struct stat written {};
+    if (::fstat(out.get(), &written) == 0 && written.st_size != 0 && ::ftruncate(out.get(), 0) != 0)
         throw std::runtime_error("Cannot create file \"" + target + "\". " + std::strerror(errno));
 
     StartProgress(1, e.UncompressedSize, "Extracting " + name);
-    CopyEntryData(archive, bodySize, e, out.get(), index);
+    EntrySink sink { out.get() };
+    CopyEntryData(source, bodySize, e, sink, index);
     if (CheckCRC && FileCrc(dir.get(), name) != e.Crc)
         throw Corrupt(index);
     if (::close(out.release()) != 0)
@@ -173,28 +201,45 @@ void TZLBArchive::ExtractEntry(int archive, std::uint64_t bodySize, std::int32_t
         OnFileExtracted(target);
 }
 
-void TZLBArchive::CopyEntryData(int archive, std::uint64_t bodySize, const ArchiveEntry& e, int target, std::int32_t index)
+void TZLBArchive::KeepEntry(const ArchiveSource& source, std::uint64_t bodySize, std::int32_t index, const std::string& name,
+                            const std::string& target)
+{
+    const ArchiveEntry& e = Entries[static_cast<std::size_t>(index)];
+    ArchiveBuffer kept { std::make_shared_for_overwrite<char[]>(e.UncompressedSize), e.UncompressedSize };
+    StartProgress(1, e.UncompressedSize, "Extracting " + name);
+    EntrySink sink { -1, kept.Data.get() };
+    CopyEntryData(source, bodySize, e, sink, index);
+    if (CheckCRC && UpdateCrc32(0, kept.Data.get(), kept.Size) != e.Crc)
+        throw Corrupt(index);
+    KeptInMemory[name] = std::move(kept);
+    if (OnFileExtracted)
+        OnFileExtracted(target);
+}
+
+void TZLBArchive::CopyEntryData(const ArchiveSource& source, std::uint64_t bodySize, const ArchiveEntry& e, EntrySink& sink,
+                                std::int32_t index)
 {
     if (e.UncompressedSize == 0)
         return;
     // A progress handler sees every 4096-byte block as it is written. Without one, the same
     // bytes move in larger runs: the blocks are not visible then.
     const bool blockwise = static_cast<bool>(OnProgress);
+    const std::size_t chunk = blockwise ? kDataBlock : kBulkChunk;
     if (e.StoredRaw != 0) {
-        if (blockwise)
-            DeliverBlocks(e, target, index, kDataBlock, [&](char* block, std::size_t ask, std::uint64_t at) {
-                const std::int64_t n = ReadAt(archive, e.Offset + at, block, ask);
+        if (!blockwise && source.Fd() >= 0 && sink.Fd >= 0)
+            CopyRawData(source.Fd(), e, sink.Fd, index);
+        else
+            DeliverBlocks(e, sink, index, chunk, [&](char* block, std::size_t ask, std::uint64_t at) {
+                const std::int64_t n = source.ReadAt(e.Offset + at, block, ask);
                 return n < 0 ? std::size_t(0) : static_cast<std::size_t>(n);
             });
-        else
-            CopyRawData(archive, e, target, index);
         return;
     }
-    if (!blockwise && InflateWholeEntry(archive, bodySize, e, target, index))
+    if (!blockwise && InflateWholeEntry(source, bodySize, e, sink, index))
         return;
-    InflateStream in(archive, e.Offset, bodySize);
-    DeliverBlocks(e, target, index, blockwise ? kDataBlock : kBulkChunk,
-                  [&](char* block, std::size_t ask, std::uint64_t) { return in.Read(block, ask); });
+    sink.Written = 0;
+    InflateStream in(source, e.Offset, bodySize);
+    DeliverBlocks(e, sink, index, chunk, [&](char* block, std::size_t ask, std::uint64_t) { return in.Read(block, ask); });
     // Inflated data past the declared size is never written. A stream that ends right there
     // still has to end with the right checksum.
     try {
@@ -207,7 +252,7 @@ void TZLBArchive::CopyEntryData(int archive, std::uint64_t bodySize, const Archi
 // Asks read for the entry's bytes in runs of chunk (a multiple of the 4096-byte block, but
 // the last), writes what each delivers, and stops with "corrupt" at the first short run.
 template<typename Read>
-void TZLBArchive::DeliverBlocks(const ArchiveEntry& e, int target, std::int32_t index, std::size_t chunk, Read read)
+void TZLBArchive::DeliverBlocks(const ArchiveEntry& e, EntrySink& sink, std::int32_t index, std::size_t chunk, Read read)
 {
     const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(chunk, e.UncompressedSize));
     const auto buffer = std::make_unique_for_overwrite<char[]>(size);
@@ -218,7 +263,7 @@ void TZLBArchive::DeliverBlocks(const ArchiveEntry& e, int target, std::int32_t 
         try {
             got = read(buffer.get(), ask, at);
             Advance(got);
-            WriteAll(target, buffer.get(), got, "the extracted file");
+            sink.Write(buffer.get(), got);
         } catch (...) {
             throw Corrupt(index);
         }
@@ -253,25 +298,48 @@ void TZLBArchive::CopyRawData(int archive, const ArchiveEntry& e, int target, st
     }
 }
 
-// An entry of moderate size whose record gives its stream's length is inflated in one call;
-// false when that does not give exactly the entry (the stream is damaged, short or longer, or
-// the length is wrong), and the stream is then read again block by block, which decides.
-bool TZLBArchive::InflateWholeEntry(int archive, std::uint64_t bodySize, const ArchiveEntry& e, int target, std::int32_t index)
+// A moderate entry is inflated in one call: straight from an archive in memory, or from its
+// stored bytes when the record gives their length. False when that does not give exactly the
+// entry (the stream is damaged, short or longer, or the length is wrong); the stream is then
+// read again block by block, which decides.
+bool TZLBArchive::InflateWholeEntry(const ArchiveSource& source, std::uint64_t bodySize, const ArchiveEntry& e,
+                                    EntrySink& sink, std::int32_t index)
 {
     constexpr std::uint64_t kWholeLimit = std::uint64_t(64) << 20;
-    const std::uint64_t stored = e.CompressedSize;
-    if (e.UncompressedSize > kWholeLimit || stored == 0 || stored > kWholeLimit || stored > bodySize - e.Offset)
+    const std::uint64_t available = bodySize - e.Offset;
+    if (e.UncompressedSize > kWholeLimit && !sink.Memory)
         return false;
-    const auto in = std::make_unique_for_overwrite<char[]>(stored);
-    if (ReadAt(archive, e.Offset, in.get(), stored) != static_cast<std::int64_t>(stored))
+    std::unique_ptr<char[]> stored;
+    const char* in = nullptr;
+    std::uint64_t inSize = 0;
+    if (const char* memory = source.Memory()) {
+        in = memory + e.Offset;
+        inSize = available;
+    } else {
+        inSize = e.CompressedSize;
+        if (inSize == 0 || inSize > kWholeLimit || inSize > available)
+            return false;
+        stored = std::make_unique_for_overwrite<char[]>(inSize);
+        if (source.ReadAt(e.Offset, stored.get(), inSize) != static_cast<std::int64_t>(inSize))
+            return false;
+        in = stored.get();
+    }
+    std::unique_ptr<char[]> inflated;
+    char* out = sink.Memory;
+    if (!out) {
+        inflated = std::make_unique_for_overwrite<char[]>(e.UncompressedSize);
+        out = inflated.get();
+    }
+    if (!InflateWhole(in, inSize, out, e.UncompressedSize))
         return false;
-    const auto out = std::make_unique_for_overwrite<char[]>(e.UncompressedSize);
-    if (!InflateWhole(in.get(), stored, out.get(), e.UncompressedSize))
-        return false;
-    try {
-        WriteAll(target, out.get(), e.UncompressedSize, "the extracted file");
-    } catch (...) {
-        throw Corrupt(index);
+    if (sink.Memory) {
+        sink.Written = e.UncompressedSize;
+    } else {
+        try {
+            sink.Write(out, e.UncompressedSize);
+        } catch (...) {
+            throw Corrupt(index);
+        }
     }
     ProgressPosition += e.UncompressedSize;
     ExtractLimit -= std::min<std::uint64_t>(e.UncompressedSize, ExtractLimit);

@@ -1,6 +1,8 @@
 #include "package/InflateStream.h"
 
-#include "package/FileHandle.h"
+#include "package/ArchiveSource.h"
+
+#include <algorithm>
 
 #include <zlib.h>
 
@@ -14,13 +16,14 @@ struct InflateStream::State {
     z_stream z {};
 };
 
-InflateStream::InflateStream(int fd, std::uint64_t offset, std::uint64_t end)
+InflateStream::InflateStream(const ArchiveSource& source, std::uint64_t offset, std::uint64_t end)
     : m_state(std::make_unique<State>())
-    , m_fd(fd)
+    , m_source(source)
     , m_next(offset)
-    , m_end(end < offset ? offset : end)
-    , m_input(kInputBlock)
+    , m_end(std::max(offset, std::min(end, source.Size())))
 {
+    if (!source.Memory())
+        m_input.resize(kInputBlock);
     if (inflateInit(&m_state->z) != Z_OK)
         throw EInflateError("zlib cannot start inflating");
 }
@@ -35,8 +38,16 @@ void InflateStream::Refill()
     const std::uint64_t left = m_end - m_next;
     if (left == 0)
         return;
+    if (const char* memory = m_source.Memory()) {
+        // A buffer is inflated where it lies.
+        const auto want = static_cast<uInt>(std::min<std::uint64_t>(left, 1u << 30));
+        m_state->z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(memory + m_next));
+        m_state->z.avail_in = want;
+        m_next += want;
+        return;
+    }
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(left, m_input.size()));
-    const std::int64_t got = ReadAt(m_fd, m_next, reinterpret_cast<char*>(m_input.data()), want);
+    const std::int64_t got = m_source.ReadAt(m_next, reinterpret_cast<char*>(m_input.data()), want);
     if (got < 0)
         throw EInflateError("the archive cannot be read");
     if (got == 0) {

@@ -1,5 +1,5 @@
 #pragma once
-// A read-only inflating stream over a range of an open file: it reads the zlib stream that
+// A read-only inflating stream over a range of an archive: it reads the zlib stream that
 // starts at an offset, never past the end of the range, and delivers its inflated bytes.
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +9,8 @@
 
 namespace fab {
 
+class ArchiveSource;
+
 // Damaged zlib data, or a read error of the underlying file.
 class EInflateError : public std::runtime_error {
 public:
@@ -17,7 +19,7 @@ public:
 
 class InflateStream {
 public:
-    InflateStream(int fd, std::uint64_t offset, std::uint64_t end);
+    InflateStream(const ArchiveSource& source, std::uint64_t offset, std::uint64_t end);
     ~InflateStream();
     InflateStream(const InflateStream&) = delete;
     InflateStream& operator=(const InflateStream&) = delete;
@@ -32,7 +34,7 @@ private:
 
     struct State;
     std::unique_ptr<State> m_state;
-    int m_fd;
+    const ArchiveSource& m_source;
     std::uint64_t m_next;
     std::uint64_t m_end;
     std::vector<unsigned char> m_input;

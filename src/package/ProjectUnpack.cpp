@@ -6,7 +6,9 @@
 #include <dirent.h>
 #include <functional>
 #include <glib.h>
+#include <map>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -28,14 +30,37 @@ bool FileExists(const std::string& name)
     return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-void ExtractArchive(TZLBArchive& reader, const std::string& archive, const std::string& folder, UnpackBudget& budget)
+// Inner archives are unpacked right after their archive and then deleted, so those of a
+// moderate size stay in memory in between instead of crossing the disk twice.
+constexpr std::uint32_t kKeepInMemoryLimit = 256u << 20;
+
+// The inner archives one extraction kept in memory, by name.
+using KeptArchives = std::map<std::string, ArchiveBuffer>;
+
+// Unpacks the archive, from memory when kept holds it, else from its file.
+void ExtractArchive(TZLBArchive& reader, const std::string& archive, const ArchiveBuffer* kept, const std::string& folder,
+                    UnpackBudget& budget)
 {
     reader.ExtractLimit = budget.bytes;
     reader.Interrupted = budget.interrupted;
-    reader.Open(archive);
+    if (kept)
+        reader.OpenInMemory(archive, *kept);
+    else
+        reader.Open(archive);
     reader.ExtractAll(folder);
     reader.Close();
     budget.bytes = reader.ExtractLimit;
+}
+
+// Takes the archive of that name out of kept; nothing when it is not there.
+std::optional<ArchiveBuffer> TakeKept(KeptArchives& kept, const std::string& name)
+{
+    const auto found = kept.find(name);
+    if (found == kept.end())
+        return std::nullopt;
+    ArchiveBuffer bytes = std::move(found->second);
+    kept.erase(found);
+    return bytes;
 }
 
 bool HasArchiveExtension(const std::string& name)
@@ -58,7 +83,7 @@ std::vector<std::string> FolderEntries(const std::string& folder)
     return names;
 }
 
-void ExtractNested(const std::string& archive, int depth, UnpackBudget& budget)
+void ExtractNested(const std::string& archive, const ArchiveBuffer* bytes, int depth, UnpackBudget& budget)
 {
     if (depth > kMaxArchiveNesting)
         throw EArchiveError("Archives are nested more than " + std::to_string(kMaxArchiveNesting) + " deep");
@@ -75,12 +100,22 @@ void ExtractNested(const std::string& archive, int depth, UnpackBudget& budget)
         throw EArchiveError("Unable to create destination path");
 
     TZLBArchive reader;
-    ExtractArchive(reader, archive, target, budget);
-    for (const std::string& name : FolderEntries(target)) {
-        if (HasArchiveExtension(name))
-            ExtractNested(target + "/" + name, depth + 1, budget);
+    reader.KeepInMemory = [](const std::string& name, std::uint32_t size) {
+        return size <= kKeepInMemoryLimit && HasArchiveExtension(name);
+    };
+    ExtractArchive(reader, archive, bytes, target, budget);
+    KeptArchives kept = std::move(reader.KeptInMemory);
+    std::vector<std::string> names = FolderEntries(target);
+    for (const auto& [name, data] : kept)
+        names.push_back(name);
+    for (const std::string& name : names) {
+        if (!HasArchiveExtension(name))
+            continue;
+        const std::optional<ArchiveBuffer> inner = TakeKept(kept, name);
+        ExtractNested(target + "/" + name, inner ? &*inner : nullptr, depth + 1, budget);
     }
-    ::unlink(archive.c_str());
+    if (!bytes)
+        ::unlink(archive.c_str());
 }
 
 }
@@ -105,23 +140,34 @@ void ExtractProject(const std::string& projectArchive, std::uint64_t limit, std:
     const std::string folder = slash == std::string::npos ? std::string("./") : projectArchive.substr(0, slash + 1);
     UnpackBudget budget { limit, std::move(interrupted) };
     TZLBArchive reader;
-    ExtractArchive(reader, projectArchive, folder, budget);
+    reader.KeepInMemory = [](const std::string& name, std::uint32_t size) {
+        return size <= kKeepInMemoryLimit && (name == "gfx.x" || name == "snd.x" || name == "Additional.x");
+    };
+    ExtractArchive(reader, projectArchive, nullptr, folder, budget);
+    KeptArchives kept = std::move(reader.KeptInMemory);
+    reader.KeepInMemory = nullptr;
 
-    ExtractArchive(reader, folder + "gfx.x", folder + "Graphics/", budget);
-    ::unlink((folder + "gfx.x").c_str());
-
-    if (FileExists(folder + "snd.x")) {
-        ExtractArchive(reader, folder + "snd.x", folder + "Sounds/", budget);
-        ::unlink((folder + "snd.x").c_str());
-    }
-    if (FileExists(folder + "Additional.x"))
-        ExtractNested(folder + "Additional.x", 1, budget);
+    // Each inner archive is read from memory when it was kept there, else from its file,
+    // which is deleted once unpacked.
+    const auto unpack = [&](const std::string& name, const std::string& into) {
+        const std::optional<ArchiveBuffer> bytes = TakeKept(kept, name);
+        ExtractArchive(reader, folder + name, bytes ? &*bytes : nullptr, folder + into, budget);
+        if (!bytes)
+            ::unlink((folder + name).c_str());
+    };
+    unpack("gfx.x", "Graphics/");
+    if (kept.count("snd.x") || FileExists(folder + "snd.x"))
+        unpack("snd.x", "Sounds/");
+    if (const std::optional<ArchiveBuffer> bytes = TakeKept(kept, "Additional.x"))
+        ExtractNested(folder + "Additional.x", &*bytes, 1, budget);
+    else if (FileExists(folder + "Additional.x"))
+        ExtractNested(folder + "Additional.x", nullptr, 1, budget);
 }
 
 void ExtractNestedArchive(const std::string& archive)
 {
     UnpackBudget budget;
-    ExtractNested(archive, 1, budget);
+    ExtractNested(archive, nullptr, 1, budget);
 }
 
 }

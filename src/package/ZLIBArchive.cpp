@@ -49,43 +49,58 @@ bool TZLBArchive::Open(const std::string& fileName)
     struct stat st {};
     if (!fd || ::fstat(fd.get(), &st) != 0)
         throw EArchiveError("Unable to open file (" + fileName + ")");
+    return OpenSource(ArchiveSource(std::move(fd)));
+}
 
-    const auto size = static_cast<std::uint64_t>(st.st_size);
+bool TZLBArchive::OpenInMemory(const std::string& name, ArchiveBuffer bytes)
+{
+    Close();
+    ArchiveName = name;
+    if (name.empty()) {
+        ArchiveName.clear();
+        return false;
+    }
+    m_memory = std::move(bytes);
+    return OpenSource(ArchiveSource(m_memory));
+}
+
+bool TZLBArchive::OpenSource(const ArchiveSource& source)
+{
+    const std::uint64_t size = source.Size();
     char trailer[kTrailerSize];
     const bool intact = size >= kTrailerSize
-        && ReadAt(fd.get(), size - kTrailerSize, trailer, kTrailerSize) == static_cast<std::int64_t>(kTrailerSize)
-        && ParseTrailer(trailer).Crc == StreamCrc(fd.get(), kTrailerSize);
+        && source.ReadAt(size - kTrailerSize, trailer, kTrailerSize) == static_cast<std::int64_t>(kTrailerSize)
+        && ParseTrailer(trailer).Crc == StreamCrc(source, kTrailerSize);
     if (!intact) {
         ArchiveName.clear();
         Trailer = {};
+        m_memory = {};
         throw EArchiveError("The archive file appears to be corrupted");
     }
     Trailer = ParseTrailer(trailer);
 
     try {
-        ReadDirectory(fd.get(), size - kTrailerSize);
+        ReadDirectory(source, size - kTrailerSize);
         if (OnArchiveOpened)
             OnArchiveOpened(*this);
     } catch (...) {
-        fd.reset();
         Close();
         throw EArchiveError("Unable to read archive file list");
     }
-    fd.reset();
     ProgressState = 5;
     DoProgress();
     return true;
 }
 
-void TZLBArchive::ReadDirectory(int fd, std::uint64_t bodySize)
+void TZLBArchive::ReadDirectory(const ArchiveSource& source, std::uint64_t bodySize)
 {
     if (Trailer.Count < 0 || Trailer.DirectoryOffset > bodySize)
         throw EArchiveError("directory outside the file");
     std::vector<ArchiveEntry> entries;
     if (Trailer.DirectoryCompressed != 0)
-        ReadCompressedDirectory(fd, bodySize, entries);
+        ReadCompressedDirectory(source, bodySize, entries);
     else
-        ReadRawDirectory(fd, bodySize, entries);
+        ReadRawDirectory(source, bodySize, entries);
     Entries = std::move(entries);
 }
 
@@ -98,14 +113,14 @@ bool TZLBArchive::AddRecord(std::vector<ArchiveEntry>& entries, const char* reco
     return IsExtractableRecord(entries.back(), bodySize);
 }
 
-void TZLBArchive::ReadCompressedDirectory(int fd, std::uint64_t bodySize, std::vector<ArchiveEntry>& entries)
+void TZLBArchive::ReadCompressedDirectory(const ArchiveSource& source, std::uint64_t bodySize, std::vector<ArchiveEntry>& entries)
 {
     const std::uint64_t wanted = std::uint64_t(Trailer.Count) * kEntrySize;
     const std::uint64_t input = bodySize - Trailer.DirectoryOffset;
     if (wanted > (input + 1) * kMaxInflateRatio)
         throw EArchiveError("directory larger than its stream can hold");
     StartProgress(0, static_cast<std::int64_t>(wanted), "Extracting archive registry");
-    InflateStream in(fd, Trailer.DirectoryOffset, bodySize);
+    InflateStream in(source, Trailer.DirectoryOffset, bodySize);
     std::vector<char> pending;
     pending.reserve(kDataBlock + kEntrySize);
     char block[kDataBlock];
@@ -128,7 +143,7 @@ void TZLBArchive::ReadCompressedDirectory(int fd, std::uint64_t bodySize, std::v
     }
 }
 
-void TZLBArchive::ReadRawDirectory(int fd, std::uint64_t bodySize, std::vector<ArchiveEntry>& entries)
+void TZLBArchive::ReadRawDirectory(const ArchiveSource& source, std::uint64_t bodySize, std::vector<ArchiveEntry>& entries)
 {
     const std::uint64_t wanted = std::uint64_t(Trailer.Count) * kEntrySize;
     if (wanted > bodySize - Trailer.DirectoryOffset)
@@ -138,7 +153,7 @@ void TZLBArchive::ReadRawDirectory(int fd, std::uint64_t bodySize, std::vector<A
     std::uint64_t at = Trailer.DirectoryOffset;
     for (std::uint64_t remaining = wanted; remaining > 0;) {
         const std::size_t ask = static_cast<std::size_t>(std::min<std::uint64_t>(records.size(), remaining));
-        if (ReadAt(fd, at, records.data(), ask) != static_cast<std::int64_t>(ask))
+        if (source.ReadAt(at, records.data(), ask) != static_cast<std::int64_t>(ask))
             throw EArchiveError("directory cannot be read");
         for (std::size_t r = 0; r < ask; r += kEntrySize) {
             if (!AddRecord(entries, records.data() + r, bodySize))
@@ -155,6 +170,7 @@ void TZLBArchive::Close()
         Entries.pop_back();
     Trailer = {};
     ArchiveName.clear();
+    m_memory = {};
     ProgressState = 5;
     DoProgress();
 }
@@ -201,19 +217,20 @@ void TZLBArchive::DoProgress()
     }
 }
 
-std::uint32_t TZLBArchive::StreamCrc(int fd, std::uint64_t tail)
+std::uint32_t TZLBArchive::StreamCrc(const ArchiveSource& source, std::uint64_t tail)
 {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || static_cast<std::uint64_t>(st.st_size) < tail)
+    if (source.Size() < tail)
         return 0;
-    std::uint64_t remaining = static_cast<std::uint64_t>(st.st_size) - tail;
+    std::uint64_t remaining = source.Size() - tail;
+    if (const char* memory = source.Memory())
+        return UpdateCrc32(0, memory, static_cast<std::size_t>(remaining));
     std::uint64_t offset = 0;
     std::uint32_t crc = 0;
     // The blocks are invisible from outside, so they are as large as moves bytes fastest.
     const auto block = std::make_unique_for_overwrite<char[]>(kBulkChunk);
     while (remaining > 0) {
         const std::size_t ask = static_cast<std::size_t>(std::min<std::uint64_t>(kBulkChunk, remaining));
-        const std::int64_t got = ReadAt(fd, offset, block.get(), ask);
+        const std::int64_t got = source.ReadAt(offset, block.get(), ask);
         if (got <= 0)
             break;
         crc = UpdateCrc32(crc, block.get(), static_cast<std::size_t>(got));

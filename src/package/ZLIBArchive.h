@@ -2,9 +2,11 @@
 // The reader of the program's archive format: entries stored as zlib streams or raw, a
 // directory of fixed-size records, and a trailer whose CRC-32 covers everything before it.
 #include "package/ArchiveRecords.h"
+#include "package/ArchiveSource.h"
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -60,12 +62,20 @@ public:
     std::uint64_t ExtractLimit = kDefaultExtractLimit;
     // Asked between blocks while ExtractAll writes; true ends it with EExtractInterrupted.
     std::function<bool()> Interrupted;
+    // Asked by ExtractAll before it writes an entry to a file that does not exist yet, with
+    // the entry's name and size: true keeps the bytes in KeptInMemory, under that name,
+    // instead of writing them. An archive that is opened next and then deleted need not cross
+    // the disk that way.
+    std::function<bool(const std::string& name, std::uint32_t size)> KeepInMemory;
+    std::map<std::string, ArchiveBuffer> KeptInMemory;
 
     // True when the archive is open; false only for an empty name. Failures throw EArchiveError.
     // The directory is read up to the first record that can never be extracted (an unsafe
     // name, data outside the file); GetCount then counts the records up to that one, and
     // ExtractAll refuses it.
     bool Open(const std::string& fileName);
+    // Opens an archive held in memory as Open opens a file; the name stands for it.
+    bool OpenInMemory(const std::string& name, ArchiveBuffer bytes);
     void Close();
     std::int32_t GetCount() const;
     ArchiveEntry GetEntry(std::int32_t index) const;
@@ -79,20 +89,26 @@ public:
     virtual std::string GetTempArchiveName();
 
 private:
-    void ReadDirectory(int fd, std::uint64_t bodySize);
-    void ReadCompressedDirectory(int fd, std::uint64_t bodySize, std::vector<ArchiveEntry>& entries);
-    void ReadRawDirectory(int fd, std::uint64_t bodySize, std::vector<ArchiveEntry>& entries);
+    struct EntrySink;
+    bool OpenSource(const ArchiveSource& source);
+    void ReadDirectory(const ArchiveSource& source, std::uint64_t bodySize);
+    void ReadCompressedDirectory(const ArchiveSource& source, std::uint64_t bodySize, std::vector<ArchiveEntry>& entries);
+    void ReadRawDirectory(const ArchiveSource& source, std::uint64_t bodySize, std::vector<ArchiveEntry>& entries);
     static bool AddRecord(std::vector<ArchiveEntry>& entries, const char* record, std::uint64_t bodySize);
     void CheckEntries(std::uint64_t bodySize) const;
-    void ExtractEntry(int archive, std::uint64_t bodySize, std::int32_t index, const std::string& destination);
-    void CopyEntryData(int archive, std::uint64_t bodySize, const ArchiveEntry& entry, int target, std::int32_t index);
+    void ExtractEntry(const ArchiveSource& source, std::uint64_t bodySize, std::int32_t index, const std::string& destination);
+    void KeepEntry(const ArchiveSource& source, std::uint64_t bodySize, std::int32_t index, const std::string& name,
+                   const std::string& target);
+    void CopyEntryData(const ArchiveSource& source, std::uint64_t bodySize, const ArchiveEntry& entry, EntrySink& sink,
+                       std::int32_t index);
     template<typename Read>
-    void DeliverBlocks(const ArchiveEntry& entry, int target, std::int32_t index, std::size_t chunk, Read read);
+    void DeliverBlocks(const ArchiveEntry& entry, EntrySink& sink, std::int32_t index, std::size_t chunk, Read read);
     void CopyRawData(int archive, const ArchiveEntry& entry, int target, std::int32_t index);
-    bool InflateWholeEntry(int archive, std::uint64_t bodySize, const ArchiveEntry& entry, int target, std::int32_t index);
+    bool InflateWholeEntry(const ArchiveSource& source, std::uint64_t bodySize, const ArchiveEntry& entry, EntrySink& sink,
+                           std::int32_t index);
     void StartProgress(std::uint8_t state, std::int64_t max, const std::string& message);
     void Advance(std::size_t delivered);
-    static std::uint32_t StreamCrc(int fd, std::uint64_t tail);
+    static std::uint32_t StreamCrc(const ArchiveSource& source, std::uint64_t tail);
 
     std::string ArchiveName;
     ArchiveTrailer Trailer;
@@ -103,6 +119,7 @@ private:
     std::int64_t ProgressMax = 0;
     std::int64_t ProgressPosition = 0;
     bool m_destroying = false;
+    ArchiveBuffer m_memory;  // the bytes of an archive opened from memory
 };
 
 }

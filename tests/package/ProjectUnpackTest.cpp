@@ -93,6 +93,33 @@ TEST_F(ProjectUnpackTest, NestedArchivesThatCannotBeUnpacked)
     EXPECT_FALSE(fs::exists(climb.path() / "evil"));
 }
 
+// Inner archives are unpacked straight after their archive; each failure has the text it has
+// for an archive read from its own file.
+TEST_F(ProjectUnpackTest, BrokenInnerArchivesFailWithTheReadersTexts)
+{
+    ArchiveWriter climbing;
+    climbing.Add("..", "evil");
+    const struct {
+        const char* what;
+        std::string gfx;
+        std::string additional;
+        const char* error;
+    } cases[] = {
+        { "images not an archive", std::string(100, 'g'), Archive({}), "The archive file appears to be corrupted" },
+        { "nested not an archive", Archive({}), Archive({ { "pages.x", std::string(100, 'p') } }),
+          "The archive file appears to be corrupted" },
+        { "nested name climbs", Archive({}), Archive({ { "pages.x", climbing.Build() } }), "File (0) is corrupt" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::ScratchDir folder;
+        const std::string saved = folder.write("Data.Wyv", Archive({ { "gfx.x", c.gfx }, { "Additional.x", c.additional } })).string();
+        EXPECT_EQ(ErrorOf([&] { ExtractProject(saved); }), c.error);
+        EXPECT_FALSE(fs::exists(folder.path() / "evil"));
+        EXPECT_FALSE(fs::exists(folder.path() / "Additional" / "evil"));
+    }
+}
+
 TEST_F(ProjectUnpackTest, AnEmptyNestedArchiveLeavesItsFolder)
 {
     ExtractNestedArchive(scratch.write("Additional.x", Archive({ { "Help.x", Archive({}) } })).string());
