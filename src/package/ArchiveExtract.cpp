@@ -5,12 +5,15 @@
 #include "package/InflateStream.h"
 #include "package/ZLIBArchive.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <glib.h>
 #include <memory>
 #include <optional>
+#include <set>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,10 +105,14 @@ void TZLBArchive::ExtractAll(const std::string& destination)
     const std::uint64_t bodySize = size >= kTrailerSize ? size - kTrailerSize : 0;
     try {
         CheckEntries(bodySize);
-        for (std::size_t i = 0; i < Entries.size(); ++i) {
-            if (Interrupted && Interrupted())
-                throw EExtractInterrupted("The extraction was interrupted");
-            ExtractEntry(*source, bodySize, static_cast<std::int32_t>(i), destination);
+        if (CanExtractInParallel()) {
+            ExtractAllInParallel(*source, bodySize, destination);
+        } else {
+            for (std::size_t i = 0; i < Entries.size(); ++i) {
+                if (Interrupted && Interrupted())
+                    throw EExtractInterrupted("The extraction was interrupted");
+                ExtractEntry(*source, bodySize, static_cast<std::int32_t>(i), destination);
+            }
         }
     } catch (...) {
         source.reset();
@@ -132,6 +139,58 @@ void TZLBArchive::CheckEntries(std::uint64_t bodySize) const
         if (total > ExtractLimit)
             throw Corrupt(index);
     }
+}
+
+bool TZLBArchive::CanExtractInParallel() const
+{
+    if (!ExtractInParallel || Entries.size() < 2 || OnProgress || OnReplaceFile || OnFileExtracted || ExtractWithPath)
+        return false;
+    std::set<std::string> names;
+    for (const ArchiveEntry& e : Entries) {
+        if (!names.insert(e.FileName).second)
+            return false;
+    }
+    return true;
+}
+
+// A few threads take the entries in order. The limit covers every entry already (CheckEntries
+// has seen to that), so it is lowered once for all of them.
+void TZLBArchive::ExtractAllInParallel(const ArchiveSource& source, std::uint64_t bodySize, const std::string& destination)
+{
+    constexpr std::size_t kMaxThreads = 4;
+    const std::size_t count = Entries.size();
+    std::uint64_t total = 0;
+    for (const ArchiveEntry& e : Entries)
+        total += e.UncompressedSize;
+    std::vector<std::exception_ptr> errors(count);
+    std::atomic<std::size_t> next { 0 };
+    std::atomic<std::size_t> firstFailure { count };
+    const auto work = [&] {
+        for (std::size_t i = next++; i < count; i = next++) {
+            if (i > firstFailure.load())
+                return;
+            try {
+                if (Interrupted && Interrupted())
+                    throw EExtractInterrupted("The extraction was interrupted");
+                ExtractEntry(source, bodySize, static_cast<std::int32_t>(i), destination);
+            } catch (...) {
+                errors[i] = std::current_exception();
+                for (std::size_t seen = firstFailure.load(); i < seen && !firstFailure.compare_exchange_weak(seen, i);) { }
+            }
+        }
+    };
+    m_parallel = true;
+    {
+        std::vector<std::jthread> threads;
+        const std::size_t helpers = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), kMaxThreads);
+        for (std::size_t t = 1; t < std::min(helpers, count); ++t)
+            threads.emplace_back(work);
+        work();
+    }
+    m_parallel = false;
+    ExtractLimit -= std::min(total, ExtractLimit);
+    if (firstFailure.load() < count)
+        std::rethrow_exception(errors[firstFailure.load()]);
 }
 
 // Where the bytes of one entry go: its file, or the buffer it is kept in.
@@ -205,13 +264,33 @@ void TZLBArchive::KeepEntry(const ArchiveSource& source, std::uint64_t bodySize,
                             const std::string& target)
 {
     const ArchiveEntry& e = Entries[static_cast<std::size_t>(index)];
-    ArchiveBuffer kept { std::make_shared_for_overwrite<char[]>(e.UncompressedSize), e.UncompressedSize };
     StartProgress(1, e.UncompressedSize, "Extracting " + name);
+    // Raw bytes of an archive in memory are kept where they lie: the buffer stays alive as
+    // long as anything points into it. CheckEntries has seen that they lie inside it.
+    if (e.StoredRaw != 0 && source.Memory() && !OnProgress) {
+        ArchiveBuffer kept { std::shared_ptr<char[]>(source.Buffer().Data, source.Buffer().Data.get() + e.Offset), e.UncompressedSize,
+                             source.Buffer().Mapped, source.Buffer().Device, source.Buffer().Inode };
+        if (CheckCRC && UpdateCrc32(0, kept.Data.get(), kept.Size) != e.Crc)
+            throw Corrupt(index);
+        if (!m_parallel)
+            ExtractLimit -= std::min<std::uint64_t>(e.UncompressedSize, ExtractLimit);
+        {
+            const std::lock_guard lock(m_keptLock);
+            KeptInMemory[name] = std::move(kept);
+        }
+        if (OnFileExtracted)
+            OnFileExtracted(target);
+        return;
+    }
+    ArchiveBuffer kept { std::make_shared_for_overwrite<char[]>(e.UncompressedSize), e.UncompressedSize };
     EntrySink sink { -1, kept.Data.get() };
     CopyEntryData(source, bodySize, e, sink, index);
     if (CheckCRC && UpdateCrc32(0, kept.Data.get(), kept.Size) != e.Crc)
         throw Corrupt(index);
-    KeptInMemory[name] = std::move(kept);
+    {
+        const std::lock_guard lock(m_keptLock);
+        KeptInMemory[name] = std::move(kept);
+    }
     if (OnFileExtracted)
         OnFileExtracted(target);
 }
@@ -267,7 +346,8 @@ void TZLBArchive::DeliverBlocks(const ArchiveEntry& e, EntrySink& sink, std::int
         } catch (...) {
             throw Corrupt(index);
         }
-        ExtractLimit -= std::min<std::uint64_t>(got, ExtractLimit);
+        if (!m_parallel)
+            ExtractLimit -= std::min<std::uint64_t>(got, ExtractLimit);
         if (got < ask)
             throw Corrupt(index);
         remaining -= ask;
@@ -288,8 +368,8 @@ void TZLBArchive::CopyRawData(int archive, const ArchiveEntry& e, int target, st
         } catch (...) {
             throw Corrupt(index);
         }
-        ProgressPosition += static_cast<std::int64_t>(got);
-        ExtractLimit -= std::min<std::uint64_t>(got, ExtractLimit);
+        if (!m_parallel)
+            ExtractLimit -= std::min<std::uint64_t>(got, ExtractLimit);
         if (got < ask)
             throw Corrupt(index);
         at += ask;
@@ -341,8 +421,8 @@ bool TZLBArchive::InflateWholeEntry(const ArchiveSource& source, std::uint64_t b
             throw Corrupt(index);
         }
     }
-    ProgressPosition += e.UncompressedSize;
-    ExtractLimit -= std::min<std::uint64_t>(e.UncompressedSize, ExtractLimit);
+    if (!m_parallel)
+        ExtractLimit -= std::min<std::uint64_t>(e.UncompressedSize, ExtractLimit);
     if (Interrupted && Interrupted())
         throw EExtractInterrupted("The extraction was interrupted");
     return true;

@@ -32,7 +32,11 @@ std::int64_t ArchiveSource::ReadAt(std::uint64_t offset, char* out, std::size_t 
 bool ArchiveSource::IsFile(int fd) const
 {
     struct stat st {};
-    return m_file && ::fstat(fd, &st) == 0 && st.st_dev == m_stat.st_dev && st.st_ino == m_stat.st_ino;
+    if (::fstat(fd, &st) != 0)
+        return false;
+    if (m_bytes.Mapped)
+        return st.st_dev == m_bytes.Device && st.st_ino == m_bytes.Inode;
+    return m_file && st.st_dev == m_stat.st_dev && st.st_ino == m_stat.st_ino;
 }
 
 }

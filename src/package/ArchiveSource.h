@@ -15,6 +15,10 @@ namespace fab {
 struct ArchiveBuffer {
     std::shared_ptr<char[]> Data;
     std::size_t Size = 0;
+    // The file the bytes are mapped from, if any: a write to it would change them.
+    bool Mapped = false;
+    dev_t Device = 0;
+    ino_t Inode = 0;
 };
 
 class ArchiveSource {
@@ -28,6 +32,7 @@ public:
     std::int64_t ReadAt(std::uint64_t offset, char* out, std::size_t size) const;
     // The bytes themselves for a buffer; null for a file.
     const char* Memory() const { return m_bytes.Data.get(); }
+    const ArchiveBuffer& Buffer() const { return m_bytes; }
     // The descriptor of a file; -1 for a buffer.
     int Fd() const { return m_file.get(); }
     // True when the open descriptor names this same file.

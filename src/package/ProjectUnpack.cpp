@@ -1,9 +1,12 @@
 #include "package/ProjectUnpack.h"
 
+#include "package/FileHandle.h"
 #include "package/ZLIBArchive.h"
 #include "platform/ExecutableResource.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <functional>
 #include <glib.h>
 #include <map>
@@ -43,6 +46,8 @@ void ExtractArchive(TZLBArchive& reader, const std::string& archive, const Archi
 {
     reader.ExtractLimit = budget.bytes;
     reader.Interrupted = budget.interrupted;
+    // The folders of an unpacking are its own; on a failure they are deleted as a whole.
+    reader.ExtractInParallel = true;
     if (kept)
         reader.OpenInMemory(archive, *kept);
     else
@@ -50,6 +55,24 @@ void ExtractArchive(TZLBArchive& reader, const std::string& archive, const Archi
     reader.ExtractAll(folder);
     reader.Close();
     budget.bytes = reader.ExtractLimit;
+}
+
+// The saved project archive mapped into memory, so that its inner archives are read where
+// they lie; nothing when it cannot be mapped, and the reader then opens the file and reports
+// what is wrong with it. The file lies in the unpacking's own folder, where nothing else
+// changes it while it is mapped.
+std::optional<ArchiveBuffer> MapArchive(const std::string& file)
+{
+    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    struct stat st {};
+    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0)
+        return std::nullopt;
+    const auto size = static_cast<std::size_t>(st.st_size);
+    void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd.get(), 0);
+    if (map == MAP_FAILED)
+        return std::nullopt;
+    return ArchiveBuffer { std::shared_ptr<char[]>(static_cast<char*>(map), [size](char* p) { ::munmap(p, size); }), size,
+                           true, st.st_dev, st.st_ino };
 }
 
 // Takes the archive of that name out of kept; nothing when it is not there.
@@ -143,7 +166,8 @@ void ExtractProject(const std::string& projectArchive, std::uint64_t limit, std:
     reader.KeepInMemory = [](const std::string& name, std::uint32_t size) {
         return size <= kKeepInMemoryLimit && (name == "gfx.x" || name == "snd.x" || name == "Additional.x");
     };
-    ExtractArchive(reader, projectArchive, nullptr, folder, budget);
+    const std::optional<ArchiveBuffer> mapped = MapArchive(projectArchive);
+    ExtractArchive(reader, projectArchive, mapped ? &*mapped : nullptr, folder, budget);
     KeptArchives kept = std::move(reader.KeptInMemory);
     reader.KeepInMemory = nullptr;
 

@@ -191,6 +191,8 @@ ArchiveEntry TZLBArchive::GetEntry(std::int32_t index) const
 
 void TZLBArchive::StartProgress(std::uint8_t state, std::int64_t max, const std::string& message)
 {
+    if (m_parallel)
+        return;
     ProgressState = state;
     ProgressMax = max;
     ProgressPosition = 0;
@@ -199,6 +201,8 @@ void TZLBArchive::StartProgress(std::uint8_t state, std::int64_t max, const std:
 
 void TZLBArchive::Advance(std::size_t delivered)
 {
+    if (m_parallel)
+        return;
     ProgressPosition += static_cast<std::int64_t>(delivered);
     DoProgress();
 }

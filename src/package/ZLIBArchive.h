@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -68,6 +69,11 @@ public:
     // the disk that way.
     std::function<bool(const std::string& name, std::uint32_t size)> KeepInMemory;
     std::map<std::string, ArchiveBuffer> KeptInMemory;
+    // Lets ExtractAll write several entries at once when nothing can tell the order: no
+    // progress, replace or extracted handler, no stored paths, and no two entries of one
+    // name. A failure then reports the first failing entry as before, but entries after it
+    // may have been written too; meant for a folder made for the extraction alone.
+    bool ExtractInParallel = false;
 
     // True when the archive is open; false only for an empty name. Failures throw EArchiveError.
     // The directory is read up to the first record that can never be extracted (an unsafe
@@ -96,6 +102,8 @@ private:
     void ReadRawDirectory(const ArchiveSource& source, std::uint64_t bodySize, std::vector<ArchiveEntry>& entries);
     static bool AddRecord(std::vector<ArchiveEntry>& entries, const char* record, std::uint64_t bodySize);
     void CheckEntries(std::uint64_t bodySize) const;
+    bool CanExtractInParallel() const;
+    void ExtractAllInParallel(const ArchiveSource& source, std::uint64_t bodySize, const std::string& destination);
     void ExtractEntry(const ArchiveSource& source, std::uint64_t bodySize, std::int32_t index, const std::string& destination);
     void KeepEntry(const ArchiveSource& source, std::uint64_t bodySize, std::int32_t index, const std::string& name,
                    const std::string& target);
@@ -120,6 +128,10 @@ private:
     std::int64_t ProgressPosition = 0;
     bool m_destroying = false;
     ArchiveBuffer m_memory;  // the bytes of an archive opened from memory
+    // While entries are written at once: the limit was taken for all of them before, no
+    // progress is kept, and kept entries are stored under the lock.
+    bool m_parallel = false;
+    std::mutex m_keptLock;
 };
 
 }

@@ -45,11 +45,14 @@ protected:
 TEST_F(ProjectUnpackTest, AWholeProjectUnpacksBesideTheSavedArchive)
 {
     const std::string pages = Archive({ { "index.html", "<p>index" }, { "more.X", Archive({ { "deep.txt", "deep" } }) } });
+    // Inner archives stored raw and compressed, at every level.
+    ArchiveWriter additional;
+    additional.Add("pages.x", pages, true).Add("notes.txt", "n").Add("media.x", Archive({ { "clip.bin", "clip" } }));
     ArchiveWriter project;
     project.Add("Config.WYV", "[Main]")
         .Add("gfx.x", Archive({ { "skin.bmp", "BM" } }))
         .Add("snd.x", Archive({ { "click.wav", "RIFF" } }), true)
-        .Add("Additional.x", Archive({ { "pages.x", pages }, { "notes.txt", "n" } }))
+        .Add("Additional.x", additional.Build(), true)
         .Add("extra.txt", "beside");
     const std::string saved = Saved(project.Build());
     ExtractProject(saved);
@@ -61,7 +64,8 @@ TEST_F(ProjectUnpackTest, AWholeProjectUnpacksBesideTheSavedArchive)
     EXPECT_EQ(ReadFileBytes(At("Additional/notes.txt")), "n");
     EXPECT_EQ(ReadFileBytes(At("Additional/pages/index.html")), "<p>index");
     EXPECT_EQ(ReadFileBytes(At("Additional/pages/more/deep.txt")), "deep") << "capital .X is unpacked too";
-    for (const char* gone : { "gfx.x", "snd.x", "Additional.x", "Additional/pages.x", "Additional/pages/more.X" })
+    EXPECT_EQ(ReadFileBytes(At("Additional/media/clip.bin")), "clip");
+    for (const char* gone : { "gfx.x", "snd.x", "Additional.x", "Additional/pages.x", "Additional/pages/more.X", "Additional/media.x" })
         EXPECT_FALSE(fs::exists(At(gone))) << gone;
     EXPECT_TRUE(fs::exists(saved));
 }
