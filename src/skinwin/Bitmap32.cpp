@@ -73,7 +73,13 @@ void TBitmap32::SetSize(int32_t width, int32_t height)
         throw std::length_error("The image is too large: " + std::to_string(width) + " x " + std::to_string(height));
     m_width = width;
     m_height = height;
-    m_bits.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    // A much smaller image gives its memory back: many small buttons each start at a default
+    // size far larger than their picture, and would otherwise keep that memory for good.
+    if (count < m_bits.capacity() / 2)
+        std::vector<TColor32>(count, 0).swap(m_bits);
+    else
+        m_bits.assign(count, 0);
     if (OnResize)
         OnResize();
     Changed();

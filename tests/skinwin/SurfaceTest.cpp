@@ -39,6 +39,22 @@ TEST(SurfaceBuffer, ExactSizeWithoutSlack)
     EXPECT_EQ(s.Buffer.Height(), 33);
 }
 
+TEST(SurfaceBuffer, AFrameShrunkToItsPictureKeepsNoMemoryOfItsDefaultSize)
+{
+    // A new frame starts at 320 x 240; a button's picture is far smaller, and a skin may
+    // have many thousand buttons.
+    BareSurface s;
+    s.SetBounds(0, 0, 320, 240);
+    s.SetBounds(0, 0, 16, 12);
+    EXPECT_EQ(s.Buffer.Width(), 16);
+    EXPECT_LE(s.Buffer.Bits().capacity(), size_t{2} * 16 * 12);
+    TBitmap32 bitmap(320, 240, Red);
+    bitmap.SetSize(20, 10);
+    EXPECT_LE(bitmap.Bits().capacity(), size_t{2} * 20 * 10);
+    bitmap.SetSize(19, 10);
+    EXPECT_EQ(bitmap.Bits().size(), size_t{190});
+}
+
 TEST(SurfacePlacement, SizeFollowsScaleMode)
 {
     struct Case { TScaleMode mode; float scale; int32_t w, h; TRect expected; };
