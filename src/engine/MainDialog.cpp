@@ -1,3 +1,5 @@
+// The Main Dialog element (TXMainDialog, declared in Elements.h): the main window's own keys,
+// its place on the screen, and its commands, among them the states and "Exec Program".
 #include "engine/Elements.h"
 
 #include "engine/Fabrikor.h"

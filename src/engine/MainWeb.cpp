@@ -1,3 +1,5 @@
+// The main web view element (TXMainWeb, declared in Elements.h): its keys, its place over the
+// skin, the favourites beside it and its commands, which act on the main window's browser.
 #include "engine/Elements.h"
 
 #include "engine/Fabrikor.h"

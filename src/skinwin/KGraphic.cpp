@@ -1,3 +1,5 @@
+// KGraphic (KUtilities.h), the skin image of one skinned window or image button: its file,
+// nine-slicing and transparency, applied to the picture the image cache gives.
 #include "skinwin/KUtilities.h"
 
 #include <algorithm>

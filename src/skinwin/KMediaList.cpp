@@ -1,3 +1,5 @@
+// KMediaList (KUtilities.h), the process-wide cache of decoded skin images, and the timer
+// that purges the images nobody holds.
 #include "skinwin/KUtilities.h"
 
 #include <algorithm>

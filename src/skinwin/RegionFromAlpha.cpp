@@ -1,3 +1,4 @@
+// The window region of a skin image's pixels whose alpha exceeds a threshold (KUtilities.h).
 #include "skinwin/KUtilities.h"
 
 namespace fab {

@@ -1,7 +1,8 @@
 #pragma once
 // The behaviour that the two drawing surfaces share: the surface image, the back buffer it is
 // rendered into through the paint stages, the placement of the image, the staleness flags and
-// the mouse events. TZForm and TZFrame put it on a native window.
+// the mouse events. TNativeSurface puts it on a GTK widget: a top-level one in TZForm, a
+// child in TZFrame.
 #include <cairo.h>
 #include <cstdint>
 #include <functional>
