@@ -1,9 +1,12 @@
 #pragma once
 // The main window: the engine part (elements, name tables, variables) with its skinned
 // top-level window, the web panel that holds the main web view beside the favourites pane,
-// the start and exit sounds and the open dialog. It runs the show and close handlers, drags
-// itself by its skin, keeps "Relative" and "Menu" panels in place while it moves, and shows
-// the background form in screen-saver mode.
+// the start and exit sounds and the open dialog. Its code stands in one file per concern:
+// MainWindow.cpp (construction and reading), MainWindowShow.cpp (show and close),
+// MainWindowLayout.cpp (layout and placement), MainWindowDrag.cpp (dragging by the skin),
+// MainWindowMinMax.cpp (maximize and minimize), MainWindowSounds.cpp (sounds) and
+// MainWindowEvents.cpp (the main web view's events); MainWindowX11.cpp asks the window
+// manager what it supports.
 #include "engine/Elements.h"
 #include "engine/Fabrikor.h"
 #include "platform/GObjectPtr.h"
