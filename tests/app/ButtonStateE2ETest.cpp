@@ -166,7 +166,8 @@ TEST_F(ButtonStateE2ETest, OfOverlappingButtonsTheHighestZOrderAddedLastIsOnTop)
     const XTopLevel window = Start(run);
     // z1 and z2 have 5, z3, made last and so on top without the stacking order, has 3. The
     // one that takes the click is the one that is drawn there.
-    EXPECT_EQ(ScreenPixel(m_display.get(), window.Left + 10 + 15, window.Top + 90 + 10), ZColours[1]);
+    const auto drawn = [&] { return ScreenPixel(m_display.get(), window.Left + 10 + 15, window.Top + 90 + 10); };
+    EXPECT_TRUE(SpinUntil([&] { return drawn() == ZColours[1]; }, 3000)) << std::hex << drawn();
     ClickAt(window.Left + 10 + 15, window.Top + 90 + 10);
     EXPECT_TRUE(WaitForRequest("/z2.html")) << run.Stderr();
     SpinFor(200);
