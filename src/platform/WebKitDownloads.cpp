@@ -7,6 +7,7 @@
 #include <glib/gstdio.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -33,6 +34,29 @@ std::string BaseNameOf(const std::string& path)
 {
     GCharPtr name(g_path_get_basename(path.c_str()));
     return name.get();
+}
+
+// Gives the complete file its name. Without the user's agreement an existing file stays:
+// the move fails instead, also where the file system knows no atomic "no replace" move.
+bool MoveIntoPlace(const std::string& partial, const std::string& target, bool mayReplace)
+{
+    if (mayReplace)
+        return g_rename(partial.c_str(), target.c_str()) == 0;
+    if (renameat2(AT_FDCWD, partial.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    if (link(partial.c_str(), target.c_str()) == 0) {
+        g_unlink(partial.c_str());
+        return true;
+    }
+    if (errno == EEXIST)
+        return false;
+    if (g_file_test(target.c_str(), G_FILE_TEST_EXISTS)) {
+        errno = EEXIST;
+        return false;
+    }
+    return g_rename(partial.c_str(), target.c_str()) == 0;
 }
 
 }
@@ -171,18 +195,13 @@ void TDownload::Finish()
 {
     if (m_state != TState::Running)
         return;
-    // Without the user's agreement an existing file stays: a link is made, never a replace.
-    const int moved = m_mayReplace ? g_rename(m_partial.c_str(), m_target.c_str())
-                                   : link(m_partial.c_str(), m_target.c_str());
-    if (moved != 0) {
+    if (!MoveIntoPlace(m_partial, m_target, m_mayReplace)) {
         const std::string reason = std::strerror(errno);
         RemovePartial();
         m_state = TState::Failed;
         Show("Cannot save " + BaseNameOf(m_target) + ": " + reason, "_Close");
         return;
     }
-    if (!m_mayReplace)
-        g_unlink(m_partial.c_str());
     m_partial.clear();
     m_state = TState::Saved;
     if (m_bar)
