@@ -144,11 +144,14 @@ TEST_F(PageBridgeE2ETest, AMissingFileNamedLikeMarkupRunsNoScriptAndStartsNothin
 // Everything a remote top page can observe of the bridge (resource timing, the functions'
 // source, whatever passes through request functions it wrapped first) is recorded, and then
 // replayed from a remote frame of a project page, from sandboxed frames inside it, and from a
-// later document.
+// later document, which also records what it sees and goes back to the project page, whose
+// frames replay once more.
 TEST_F(PageBridgeE2ETest, WhatARemotePageObservedOfTheBridgeStartsNothingWhenReplayed)
 {
     const std::string origin = m_server.Origin();
     m_server.SetMailbox("/mailbox", "{}");
+    m_server.SetMailbox("/mailbox2", "{}");
+    m_server.SetMailbox("/round", "");
     m_server.AddPage("/recorder.html", R"(<html><body><script>
 var seen = [], busy = false, apply = Reflect.apply;
 function note(kind, args) {
@@ -189,8 +192,11 @@ function send(method, url, body) {
   try { var x = new XMLHttpRequest(); x.open(method, url, false); x.send(body); } catch (e) {}
 }
 function replay(done) {
-  var x = new XMLHttpRequest(); x.open('GET', ORIGIN + '/mailbox', false); x.send();
-  var keys = texts(JSON.parse(x.responseText), ['']);
+  var keys = [''];
+  ['/mailbox', '/mailbox2'].forEach(function (box) {
+    var x = new XMLHttpRequest(); x.open('GET', ORIGIN + box, false); x.send();
+    texts(JSON.parse(x.responseText || '{}'), keys);
+  });
   keys.forEach(function (k) {
     if (/^wyv-external:/i.test(k)) { send('GET', k); send('POST', k, k); }
     var q = '?t=' + encodeURIComponent(k) + '&v=' + encodeURIComponent(COMMAND);
@@ -218,7 +224,15 @@ function replay(done) {
                                      "</script></body></html>");
     m_server.AddPage("/sandboxed.html", "<html><body>" + sandboxed + "</body></html>");
     m_server.AddPage("/later.html", "<html><body><script src=\"/replay.js\"></script><script>"
-                                    "replay(function () { new Image().src = '/beacon/later-done'; });"
+                                    "window.external.WX2GetValue('x');"
+                                    "var seen = { entries: performance.getEntriesByType('resource').map(function (e) { return e.name; }),"
+                                    "  sources: [String(window.external.WX2Command)] };"
+                                    "var x = new XMLHttpRequest(); x.open('POST', '/mailbox2', false); x.send(JSON.stringify(seen));"
+                                    "replay(function () {"
+                                    "  var r = new XMLHttpRequest(); r.open('GET', '/round', false); r.send();"
+                                    "  if (r.responseText) { new Image().src = '/beacon/later-done'; return; }"
+                                    "  r = new XMLHttpRequest(); r.open('POST', '/round', false); r.send('back');"
+                                    "  history.back(); });"
                                     "</script></body></html>");
     // The project page starts its own program, and leaves for the later document once both
     // of its frames have replayed.
@@ -231,6 +245,7 @@ function replay(done) {
                                "</body></html>");
     WriteProject(m_server.Url("/recorder.html"));
     RunUntilBeacon("replay", "/beacon/later-done");
+    EXPECT_EQ(m_server.RequestCount("/replay.html"), 2) << "the project page was shown again after going back";
     EXPECT_NE(m_server.Mailbox("/mailbox").find("wyv-external://"), std::string::npos)
         << "the recorder saw the bridge's requests: " << m_server.Mailbox("/mailbox");
     EXPECT_TRUE(std::filesystem::exists(Marker("control"))) << "the project page keeps its rights\n" << m_stderr;
