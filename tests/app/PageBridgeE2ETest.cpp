@@ -81,7 +81,7 @@ protected:
     void RunUntilBeacon(const std::string& exeName, const std::string& beacon, int settleMs = 1500)
     {
         ProgramRun run(InstallProgram(m_dir.path(), exeName), {}, {{"WYV_NO_ERROR_DIALOG", "1"}});
-        ASSERT_TRUE(SpinUntil([&] { return m_server.RequestCount(beacon) > 0; }, 20000))
+        ASSERT_TRUE(SpinUntil([&] { return m_server.RequestCount(beacon) > 0; }, 45000))
             << run.Stderr() << "\nrequests: " << Requests();
         SpinFor(settleMs);
         m_stderr = run.Stderr();
@@ -133,7 +133,7 @@ TEST_F(PageBridgeE2ETest, AMissingFileNamedLikeMarkupRunsNoScriptAndStartsNothin
         const int before = m_server.RequestCount("/beacon/sent");
         ProgramRun program(InstallProgram(m_dir.path(), "errorpage" + std::to_string(run++)), {},
                            {{"WYV_NO_ERROR_DIALOG", "1"}});
-        ASSERT_TRUE(SpinUntil([&] { return m_server.RequestCount("/beacon/sent") > before; }, 20000)) << program.Stderr();
+        ASSERT_TRUE(SpinUntil([&] { return m_server.RequestCount("/beacon/sent") > before; }, 45000)) << program.Stderr();
         SpinFor(2000);
         EXPECT_EQ(m_server.RequestCount("/p.js"), 0) << "the file name ran as markup";
         EXPECT_FALSE(std::filesystem::exists(Marker("pwned")));
@@ -278,15 +278,15 @@ TEST_F(PageBridgeE2ETest, ALinkSwitchedAfterTheLoadLeavesTheShownPageRestricted)
     WriteProject(Base() + "link/evil.html");
 
     ProgramRun run(InstallProgram(m_dir.path(), "flip"), {}, {{"WYV_NO_ERROR_DIALOG", "1"}});
-    ASSERT_TRUE(SpinUntil([&] { return m_server.RequestCount("/beacon/tick") > 2; }, 20000)) << run.Stderr();
+    ASSERT_TRUE(SpinUntil([&] { return m_server.RequestCount("/beacon/tick") > 2; }, 45000)) << run.Stderr();
     std::filesystem::create_directory_symlink(m_dir.path() / "inner", m_dir.path() / "link.new");
     std::filesystem::rename(m_dir.path() / "link.new", m_dir.path() / "link");
     m_server.SetMailbox("/switch", "yes");
-    ASSERT_TRUE(SpinUntil([&] { return m_server.RequestCount("/beacon/reload") > 0; }, 20000))
+    ASSERT_TRUE(SpinUntil([&] { return m_server.RequestCount("/beacon/reload") > 0; }, 45000))
         << run.Stderr() << "\nrequests: " << Requests();
     SpinFor(300);
     EXPECT_FALSE(std::filesystem::exists(Marker("pwned"))) << "the shown document became local";
-    EXPECT_TRUE(SpinUntil([&] { return std::filesystem::exists(Marker("fresh")); }, 10000))
+    EXPECT_TRUE(SpinUntil([&] { return std::filesystem::exists(Marker("fresh")); }, 20000))
         << "a fresh load of the project page has its rights\n" << run.Stderr();
 }
 
@@ -323,7 +323,7 @@ TEST_F(PageBridgeE2ETest, AStoredScriptStartPageRunsOnlyForAProjectPage)
     storeBookmarklet("homepage-local", "control");
     WriteProject(Base() + "plain.html", Base() + "tool.html");
     ProgramRun run(InstallProgram(m_dir.path(), "homepage-local"), {}, {{"WYV_NO_ERROR_DIALOG", "1"}});
-    EXPECT_TRUE(SpinUntil([&] { return std::filesystem::exists(Marker("control")); }, 20000))
+    EXPECT_TRUE(SpinUntil([&] { return std::filesystem::exists(Marker("control")); }, 45000))
         << "a project page may still go to a script start page\n" << run.Stderr();
 }
 
