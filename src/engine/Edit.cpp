@@ -4,6 +4,7 @@
 #include "engine/Elements.h"
 #include "engine/Fabrikor.h"
 #include "engine/MainWindow.h"
+#include "engine/TextCuts.h"
 #include "platform/CallbackGuard.h"
 #include "platform/SettingsStore.h"
 #include "platform/WebBrowser.h"
@@ -144,8 +145,9 @@ void TXEdit::SetStyle(const std::string& style)
             LoadFromRegistry();
     } else if (style.find("Addressbar") != std::string::npos) {
         MakeAddressBar();
-        SetTargetWeb(style.size() > AddressTargetOffset ? style.substr(AddressTargetOffset, MaxTargetName)
-                                                        : std::string());
+        const std::string_view text(style);
+        const std::string_view name = text.substr(FirstCharacters(text, AddressTargetOffset).size());
+        SetTargetWeb(std::string(FirstCharacters(name, MaxTargetName)));
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "engine/Fabrikor.h"
 #include "engine/MainWindow.h"
+#include "engine/TextCuts.h"
 #include "platform/FileResolver.h"
 #include "platform/GObjectPtr.h"
 #include "platform/Shell.h"
@@ -20,17 +21,6 @@ namespace {
 
 // The longest argument text a program is handed.
 constexpr size_t MaxArgumentText = 1000;
-
-std::string TrimControls(const std::string& text)
-{
-    size_t first = 0;
-    while (first < text.size() && static_cast<unsigned char>(text[first]) <= ' ')
-        ++first;
-    size_t last = text.size();
-    while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ')
-        --last;
-    return text.substr(first, last - first);
-}
 
 // An address such as "http://..." or "mailto:...": a scheme of two or more characters,
 // so that it is never taken for a folder ending in ":".
@@ -55,7 +45,7 @@ TExecProgramCall SplitExecProgram(const std::string& parameter)
     std::string text = TrimControls(parameter);
     const auto blank = text.find(' ');
     if (blank != std::string::npos) {
-        call.Arguments = text.substr(blank + 1, MaxArgumentText);
+        call.Arguments = std::string(FirstCharacters(std::string_view(text).substr(blank + 1), MaxArgumentText));
         text.erase(blank);
     }
     call.File = text;

@@ -4,6 +4,7 @@
 #include "engine/Elements.h"
 #include "engine/Fabrikor.h"
 #include "engine/MainWindow.h"
+#include "engine/TextCuts.h"
 #include "skinwin/KUtilities.h"
 #include "skinwin/UWyvForm.h"
 
@@ -169,13 +170,13 @@ std::optional<std::pair<int, int>> StateRequestSize(const std::string& request)
     const auto firstComma = request.find(',');
     if (firstComma == std::string::npos)
         return std::nullopt;
-    const std::string rest = request.substr(firstComma + 1, MaxSizeText);
+    const std::string rest(FirstCharacters(std::string_view(request).substr(firstComma + 1), MaxSizeText));
     const auto secondComma = rest.find(',');
     if (secondComma == std::string::npos)
         return std::nullopt;
     try {
         const int width = StrToInt(rest.substr(0, secondComma));
-        const int height = StrToInt(rest.substr(secondComma + 1, MaxSizeText));
+        const int height = StrToInt(std::string(FirstCharacters(std::string_view(rest).substr(secondComma + 1), MaxSizeText)));
         if (width > 0 && height > 0)
             return std::pair{width, height};
     } catch (const EConvertError&) {

@@ -218,8 +218,10 @@ TEST_F(EditTest, EnterOrAPickInAnAddressBarNavigatesItsBrowserOnce)
 TEST_F(EditTest, NavigateGoesOnlyFromAnAddressBarWhoseStyleBeginsWithAdd)
 {
     MakeWith({"Object=Edit", "Name=Bar", "Style=Addressbar Main Web", "end", "Object=Edit", "Name=Odd",
-              "Style=xAddressbarMain Web", "end", "Object=Edit", "Name=Plain", "Style=Simple", "end"});
+              "Style=xAddressbarMain Web", "end", "Object=Edit", "Name=Plain", "Style=Simple", "end", "Object=Edit",
+              "Name=Wide", "Style=\u00E9AddressbarMain Web", "end"});
     EXPECT_EQ(Edit("Odd").BoundBrowser(), m_web) << "the name is taken from the 12th character";
+    EXPECT_EQ(Edit("Wide").BoundBrowser(), m_web) << "characters are counted, not bytes";
     for (const char* name : {"Bar", "Odd", "Plain"})
         Edit(name).SetTextCommand("http://127.0.0.1/" + std::string(name));
     m_web->Calls.clear();

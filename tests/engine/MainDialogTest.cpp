@@ -144,6 +144,12 @@ TEST_F(MainDialogTest, ExecProgramStartsFromTheProgramsFolderWithAnArgumentVecto
 
 TEST(ExecProgramSplit, CutsAtTheFirstBlankAndTakesTheFolderPart)
 {
+    const auto Repeat = [](const std::string& text, int times) {
+        std::string out;
+        for (int i = 0; i < times; ++i)
+            out += text;
+        return out;
+    };
     struct Case {
         std::string parameter;
         TExecProgramCall expected;
@@ -157,6 +163,9 @@ TEST(ExecProgramSplit, CutsAtTheFirstBlankAndTakesTheFolderPart)
         {"   ", {"", "", ""}},
         {"mailto:someone@example.com", {"mailto:someone@example.com", "", ""}},
         {"run " + longArguments, {"run", std::string(1000, 'a'), ""}},
+        // The cut counts characters and never splits one.
+        {"run " + Repeat("\xC3\xA9", 1200), {"run", Repeat("\xC3\xA9", 1000), ""}},
+        {"run " + std::string(999, 'a') + "\xC3\xA9\xC3\xA9", {"run", std::string(999, 'a') + "\xC3\xA9", ""}},
     };
     for (const auto& c : cases) {
         const TExecProgramCall call = SplitExecProgram(c.parameter);
