@@ -18,6 +18,7 @@
 #include "platform/ProcessFolders.h"
 #include "support/FakeWebBrowser.h"
 #include "support/ScratchDir.h"
+#include "support/SkinFixtureFiles.h"
 
 #include <gtk/gtk.h>
 
@@ -83,35 +84,6 @@ const std::vector<TKind>& Kinds()
          }},
     };
     return kinds;
-}
-
-void PutLE(std::string& out, uint32_t v, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
-std::string SolidBmp(int width, int height, uint32_t rgb)
-{
-    const int stride = (width * 3 + 3) & ~3;
-    std::string out = "BM";
-    PutLE(out, 54 + static_cast<uint32_t>(stride * height), 4);
-    PutLE(out, 0, 4);
-    PutLE(out, 54, 4);
-    PutLE(out, 40, 4);
-    PutLE(out, static_cast<uint32_t>(width), 4);
-    PutLE(out, static_cast<uint32_t>(height), 4);
-    PutLE(out, 1, 2);
-    PutLE(out, 24, 2);
-    for (int i = 0; i < 6; ++i)
-        PutLE(out, 0, 4);
-    std::string row;
-    for (int x = 0; x < width; ++x)
-        PutLE(row, rgb, 3);
-    row.resize(static_cast<size_t>(stride), '\0');
-    for (int y = 0; y < height; ++y)
-        out += row;
-    return out;
 }
 
 // The description: a main dialog, the main web view, n elements of the kind, and the normal
@@ -252,9 +224,9 @@ std::unique_ptr<fab::test::ScratchDir> Project(const TKind& kind, int n)
 {
     auto dir = std::make_unique<fab::test::ScratchDir>();
     dir->write("Config.WYV", Description(kind, n));
-    dir->write("Graphics/skin.bmp", SolidBmp(720, 540, 0x304878));
-    dir->write("Graphics/button.bmp", SolidBmp(16, 12, 0xC83020));
-    dir->write("Graphics/panel.bmp", SolidBmp(40, 30, 0x20A040));
+    dir->write("Graphics/skin.bmp", fab::test::SolidBmp(720, 540, 0x304878));
+    dir->write("Graphics/button.bmp", fab::test::SolidBmp(16, 12, 0xC83020));
+    dir->write("Graphics/panel.bmp", fab::test::SolidBmp(40, 30, 0x20A040));
     return dir;
 }
 

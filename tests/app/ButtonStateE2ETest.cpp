@@ -1,7 +1,7 @@
 // Buttons and states in the real program, as a user meets them: the normal state skins and
 // shapes the window, real pointer clicks on skin buttons run their actions, a state switch
 // re-shapes and re-sizes the window, and the stacking order decides which button is on top.
-#include "../engine/SkinFixtureFiles.h"
+#include "support/SkinFixtureFiles.h"
 #include "support/GtkTestUtils.h"
 #include "support/LocalHttpServer.h"
 #include "support/ProgramRun.h"

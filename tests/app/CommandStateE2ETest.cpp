@@ -1,7 +1,7 @@
 // Back and Forward buttons in the real program follow what the main web view can do, read back
 // from the screen as the pictures a user sees: a state enables the buttons it names, and the
 // next committed navigation puts them right again.
-#include "../engine/SkinFixtureFiles.h"
+#include "support/SkinFixtureFiles.h"
 #include "support/GtkTestUtils.h"
 #include "support/LocalHttpServer.h"
 #include "support/ProgramRun.h"

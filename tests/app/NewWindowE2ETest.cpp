@@ -1,6 +1,6 @@
 // Windows a page opens in the real program with NewWindow=Allow: the further main window
 // takes the state and the size the page asked for, and nothing WebKit adds on its own.
-#include "../engine/SkinFixtureFiles.h"
+#include "support/SkinFixtureFiles.h"
 #include "support/GtkTestUtils.h"
 #include "support/LocalHttpServer.h"
 #include "support/ProgramRun.h"

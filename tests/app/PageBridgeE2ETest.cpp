@@ -2,7 +2,7 @@
 // a program started through the bridge, and project pages keep every command. The program
 // each attack aims at is /usr/bin/touch with a marker file outside the project; it must never
 // appear, while the same call from a project page makes its own marker.
-#include "../engine/SkinFixtureFiles.h"
+#include "support/SkinFixtureFiles.h"
 #include "platform/GObjectPtr.h"
 #include "platform/SettingsStore.h"
 #include "support/ProgramRun.h"

@@ -1,6 +1,6 @@
 // window.external in the real program: a real click on a button of a page from 127.0.0.1
 // runs WX2Command, which switches the state, and the window takes the state's size.
-#include "../engine/SkinFixtureFiles.h"
+#include "support/SkinFixtureFiles.h"
 #include "support/ProgramRun.h"
 
 #include "support/GtkTestUtils.h"

@@ -1,6 +1,6 @@
 // Buttons: the placement rule, the anchors from "Alignment", and the element's keys and
 // handlers on its real image button (pointer input as the drawing surface delivers it).
-#include "SkinFixtureFiles.h"
+#include "support/SkinFixtureFiles.h"
 #include "support/GtkTestUtils.h"
 #include "support/RecordingElements.h"
 #include "support/ScratchDir.h"

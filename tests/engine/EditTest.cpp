@@ -2,7 +2,7 @@
 // settings store across two main windows, the address bar's Enter, picks and commands, its
 // following of navigations, and the layout of the three kinds.
 #include "MainWindowFixture.h"
-#include "SkinFixtureFiles.h"
+#include "support/SkinFixtureFiles.h"
 
 #include "engine/Action.h"
 #include "engine/Edit.h"

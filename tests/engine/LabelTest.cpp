@@ -1,7 +1,7 @@
 // Labels: the layout rule, the keys and the shown text without a window, and labels on a
 // real main window, where GTK places them and a state lays them out with the window's growth.
 #include "MainWindowFixture.h"
-#include "SkinFixtureFiles.h"
+#include "support/SkinFixtureFiles.h"
 
 #include "engine/Elements.h"
 #include "engine/Label.h"

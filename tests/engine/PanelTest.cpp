@@ -3,7 +3,7 @@
 // by their skin, shown and hidden by their commands, a menu hiding once the pointer has
 // left it, a free panel dragged by real pointer input.
 #include "MainWindowFixture.h"
-#include "SkinFixtureFiles.h"
+#include "support/SkinFixtureFiles.h"
 
 #include "engine/Action.h"
 #include "engine/Elements.h"

@@ -1,7 +1,7 @@
 // States on a real main window: the skin, minimum size and size they give it, the buttons
 // they place with its growth, the anchoring between states, and the image cache's work.
 #include "MainWindowFixture.h"
-#include "SkinFixtureFiles.h"
+#include "support/SkinFixtureFiles.h"
 
 #include "engine/Button.h"
 #include "engine/Label.h"

@@ -2,7 +2,7 @@
 // in, the real stacking of image buttons on a window, and what a real main window draws and
 // where its clicks go.
 #include "MainWindowFixture.h"
-#include "SkinFixtureFiles.h"
+#include "support/SkinFixtureFiles.h"
 #include "support/GtkTestUtils.h"
 #include "support/XPixel.h"
 #include "support/XPointer.h"
