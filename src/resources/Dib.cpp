@@ -80,6 +80,12 @@ uint32_t ToArgb(const PaletteEntry& e)
     return Opaque | uint32_t{e.Red} << 16 | uint32_t{e.Green} << 8 | e.Blue;
 }
 
+// A colour-table index beyond the table draws opaque black.
+uint32_t IndexedColour(const Palette& colors, uint32_t index)
+{
+    return index < colors.size() ? ToArgb(colors[index]) : Opaque;
+}
+
 // Scales the bits of one channel selected by a bit-field mask to 0..255.
 uint8_t MaskedChannel(uint32_t pixel, uint32_t mask)
 {
@@ -120,11 +126,10 @@ bool SupportedFormat(const BitmapInfoHeader& h)
 
 uint32_t ReadPixel(const uint8_t* row, int64_t x, int bits, const Palette& colors, const Masks& m)
 {
-    auto indexed = [&](uint32_t index) { return index < colors.size() ? ToArgb(colors[index]) : Opaque; };
     switch (bits) {
-    case 1: return indexed(row[x / 8] >> (7 - x % 8) & 1u);
-    case 4: return indexed(row[x / 2] >> (x % 2 ? 0 : 4) & 0xFu);
-    case 8: return indexed(row[x]);
+    case 1: return IndexedColour(colors, row[x / 8] >> (7 - x % 8) & 1u);
+    case 4: return IndexedColour(colors, row[x / 2] >> (x % 2 ? 0 : 4) & 0xFu);
+    case 8: return IndexedColour(colors, row[x]);
     case 24: return Opaque | uint32_t{row[3 * x + 2]} << 16 | uint32_t{row[3 * x + 1]} << 8 | row[3 * x];
     default: break;
     }
@@ -183,12 +188,14 @@ std::vector<uint8_t> DecodeRleIndices(ByteSpan data, size_t at, int64_t width, i
             indices[static_cast<size_t>(y * width + x)] = index;
         ++x;
     };
+    // The i-th index a byte gives: the byte itself, or its high nibble then its low one.
+    auto indexIn = [four](uint8_t b, int i) { return four ? static_cast<uint8_t>(i % 2 ? b & 0xF : b >> 4) : b; };
     // The data may end where the next code would start: the rest of the image is skipped.
     while (at < data.size() && y < rows) {
         const uint8_t count = next(), value = next();
         if (count > 0) {
             for (int i = 0; i < count; ++i)
-                put(four ? static_cast<uint8_t>(i % 2 ? value & 0xF : value >> 4) : value);
+                put(indexIn(value, i));
             continue;
         }
         switch (value) {
@@ -204,8 +211,7 @@ std::vector<uint8_t> DecodeRleIndices(ByteSpan data, size_t at, int64_t width, i
             const size_t bytes = four ? (value + 1u) / 2 : value;
             RequireBytes(data, at, bytes, what);
             for (int i = 0; i < value; ++i) {
-                const uint8_t b = data[at + static_cast<size_t>(four ? i / 2 : i)];
-                put(four ? static_cast<uint8_t>(i % 2 ? b & 0xF : b >> 4) : b);
+                put(indexIn(data[at + static_cast<size_t>(four ? i / 2 : i)], i));
             }
             // Absolute runs are padded to a 16-bit boundary.
             at += bytes + bytes % 2;
@@ -217,12 +223,11 @@ std::vector<uint8_t> DecodeRleIndices(ByteSpan data, size_t at, int64_t width, i
 }
 
 PixelImage DecodeRle(ByteSpan data, const BitmapInfoHeader& h, const Palette& colors, size_t bitsOffset,
-                     const char* what)
+                     int64_t rows, const char* what)
 {
     const bool four = h.Compression == BI_RLE4;
     if (h.BitCount != (four ? 4 : 8))
         throw ResourceError(std::string(what) + " has a pixel format that cannot be read");
-    const int64_t rows = h.Height < 0 ? -int64_t{h.Height} : h.Height;
     if (h.Width < 0 || rows > std::numeric_limits<int32_t>::max())
         throw ResourceError(std::string(what) + " has an invalid size");
     RequireBytes(data, bitsOffset, 0, what);
@@ -239,7 +244,7 @@ PixelImage DecodeRle(ByteSpan data, const BitmapInfoHeader& h, const Palette& co
         const int64_t stored = topDown ? y : rows - 1 - y;
         for (int x = 0; x < image.Width; ++x) {
             const uint8_t index = indices[static_cast<size_t>(stored * h.Width + x)];
-            image.At(x, y) = index < colors.size() ? ToArgb(colors[index]) : Opaque;
+            image.At(x, y) = IndexedColour(colors, index);
         }
     }
     return image;
@@ -283,9 +288,9 @@ PixelImage DecodeDib(ByteSpan data, const DibLayout& layout, size_t bitsOffset, 
     const Palette colors = h.BitCount <= 8
         ? ReadColorTable(data, layout.TableOffset, layout.TableEntries, what, layout.TableEntryBytes)
         : Palette{};
-    if (h.Compression == BI_RLE8 || h.Compression == BI_RLE4)
-        return DecodeRle(data, h, colors, bitsOffset, what);
     const int64_t rows = h.Height < 0 ? -int64_t{h.Height} : h.Height;
+    if (h.Compression == BI_RLE8 || h.Compression == BI_RLE4)
+        return DecodeRle(data, h, colors, bitsOffset, rows, what);
     return DecodeDibRows(data, h, colors, layout.MasksOffset, bitsOffset, rows, what);
 }
 
