@@ -99,18 +99,17 @@ void TZLBArchive::ExtractAll(const std::string& destination)
         struct stat st {};
         if (!archive || ::fstat(archive.get(), &st) != 0)
             throw EArchiveError("Unable to open file (" + ArchiveName + ")");
-        source.emplace(std::move(archive));
+        source.emplace(std::move(archive), st);
     }
     const std::uint64_t size = source->Size();
     const std::uint64_t bodySize = size >= kTrailerSize ? size - kTrailerSize : 0;
     try {
-        CheckEntries(bodySize);
+        const std::uint64_t total = CheckEntries(bodySize);
         if (CanExtractInParallel()) {
-            ExtractAllInParallel(*source, bodySize, destination);
+            ExtractAllInParallel(*source, bodySize, total, destination);
         } else {
             for (std::size_t i = 0; i < Entries.size(); ++i) {
-                if (Interrupted && Interrupted())
-                    throw EExtractInterrupted("The extraction was interrupted");
+                StopIfInterrupted();
                 ExtractEntry(*source, bodySize, static_cast<std::int32_t>(i), destination);
             }
         }
@@ -126,8 +125,9 @@ void TZLBArchive::ExtractAll(const std::string& destination)
 }
 
 // Refuses, before anything is written, every entry that could leave the destination, whose
-// data lies outside the file, or that would take the extraction past its limit.
-void TZLBArchive::CheckEntries(std::uint64_t bodySize) const
+// data lies outside the file, or that would take the extraction past its limit. Returns the
+// bytes all entries hold together.
+std::uint64_t TZLBArchive::CheckEntries(std::uint64_t bodySize) const
 {
     std::uint64_t total = 0;
     for (std::size_t i = 0; i < Entries.size(); ++i) {
@@ -139,6 +139,7 @@ void TZLBArchive::CheckEntries(std::uint64_t bodySize) const
         if (total > ExtractLimit)
             throw Corrupt(index);
     }
+    return total;
 }
 
 bool TZLBArchive::CanExtractInParallel() const
@@ -155,13 +156,11 @@ bool TZLBArchive::CanExtractInParallel() const
 
 // A few threads take the entries in order. The limit covers every entry already (CheckEntries
 // has seen to that), so it is lowered once for all of them.
-void TZLBArchive::ExtractAllInParallel(const ArchiveSource& source, std::uint64_t bodySize, const std::string& destination)
+void TZLBArchive::ExtractAllInParallel(const ArchiveSource& source, std::uint64_t bodySize, std::uint64_t total,
+                                       const std::string& destination)
 {
     constexpr std::size_t kMaxThreads = 4;
     const std::size_t count = Entries.size();
-    std::uint64_t total = 0;
-    for (const ArchiveEntry& e : Entries)
-        total += e.UncompressedSize;
     std::vector<std::exception_ptr> errors(count);
     std::atomic<std::size_t> next { 0 };
     std::atomic<std::size_t> firstFailure { count };
@@ -170,8 +169,7 @@ void TZLBArchive::ExtractAllInParallel(const ArchiveSource& source, std::uint64_
             if (i > firstFailure.load())
                 return;
             try {
-                if (Interrupted && Interrupted())
-                    throw EExtractInterrupted("The extraction was interrupted");
+                StopIfInterrupted();
                 ExtractEntry(source, bodySize, static_cast<std::int32_t>(i), destination);
             } catch (...) {
                 errors[i] = std::current_exception();
@@ -267,24 +265,16 @@ void TZLBArchive::KeepEntry(const ArchiveSource& source, std::uint64_t bodySize,
     StartProgress(1, e.UncompressedSize, "Extracting " + name);
     // Raw bytes of an archive in memory are kept where they lie: the buffer stays alive as
     // long as anything points into it. CheckEntries has seen that they lie inside it.
+    ArchiveBuffer kept;
     if (e.StoredRaw != 0 && source.Memory() && !OnProgress) {
-        ArchiveBuffer kept { std::shared_ptr<char[]>(source.Buffer().Data, source.Buffer().Data.get() + e.Offset), e.UncompressedSize,
-                             source.Buffer().Mapped, source.Buffer().Device, source.Buffer().Inode };
-        if (CheckCRC && UpdateCrc32(0, kept.Data.get(), kept.Size) != e.Crc)
-            throw Corrupt(index);
-        if (!m_parallel)
-            ExtractLimit -= std::min<std::uint64_t>(e.UncompressedSize, ExtractLimit);
-        {
-            const std::lock_guard lock(m_keptLock);
-            KeptInMemory[name] = std::move(kept);
-        }
-        if (OnFileExtracted)
-            OnFileExtracted(target);
-        return;
+        kept = { std::shared_ptr<char[]>(source.Buffer().Data, source.Buffer().Data.get() + e.Offset), e.UncompressedSize,
+                 source.Buffer().Mapped, source.Buffer().Device, source.Buffer().Inode };
+        Spend(e.UncompressedSize);
+    } else {
+        kept = { std::make_shared_for_overwrite<char[]>(e.UncompressedSize), e.UncompressedSize };
+        EntrySink sink { -1, kept.Data.get() };
+        CopyEntryData(source, bodySize, e, sink, index);
     }
-    ArchiveBuffer kept { std::make_shared_for_overwrite<char[]>(e.UncompressedSize), e.UncompressedSize };
-    EntrySink sink { -1, kept.Data.get() };
-    CopyEntryData(source, bodySize, e, sink, index);
     if (CheckCRC && UpdateCrc32(0, kept.Data.get(), kept.Size) != e.Crc)
         throw Corrupt(index);
     {
@@ -346,14 +336,12 @@ void TZLBArchive::DeliverBlocks(const ArchiveEntry& e, EntrySink& sink, std::int
         } catch (...) {
             throw Corrupt(index);
         }
-        if (!m_parallel)
-            ExtractLimit -= std::min<std::uint64_t>(got, ExtractLimit);
+        Spend(got);
         if (got < ask)
             throw Corrupt(index);
         remaining -= ask;
         at += ask;
-        if (Interrupted && Interrupted())
-            throw EExtractInterrupted("The extraction was interrupted");
+        StopIfInterrupted();
     }
 }
 
@@ -368,13 +356,11 @@ void TZLBArchive::CopyRawData(int archive, const ArchiveEntry& e, int target, st
         } catch (...) {
             throw Corrupt(index);
         }
-        if (!m_parallel)
-            ExtractLimit -= std::min<std::uint64_t>(got, ExtractLimit);
+        Spend(got);
         if (got < ask)
             throw Corrupt(index);
         at += ask;
-        if (Interrupted && Interrupted())
-            throw EExtractInterrupted("The extraction was interrupted");
+        StopIfInterrupted();
     }
 }
 
@@ -421,10 +407,8 @@ bool TZLBArchive::InflateWholeEntry(const ArchiveSource& source, std::uint64_t b
             throw Corrupt(index);
         }
     }
-    if (!m_parallel)
-        ExtractLimit -= std::min<std::uint64_t>(e.UncompressedSize, ExtractLimit);
-    if (Interrupted && Interrupted())
-        throw EExtractInterrupted("The extraction was interrupted");
+    Spend(e.UncompressedSize);
+    StopIfInterrupted();
     return true;
 }
 

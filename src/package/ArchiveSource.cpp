@@ -5,11 +5,11 @@
 
 namespace fab {
 
-ArchiveSource::ArchiveSource(UniqueFd file)
+ArchiveSource::ArchiveSource(UniqueFd file, const struct stat& st)
     : m_file(std::move(file))
+    , m_stat(st)
+    , m_size(static_cast<std::uint64_t>(st.st_size))
 {
-    if (m_file && ::fstat(m_file.get(), &m_stat) == 0)
-        m_size = static_cast<std::uint64_t>(m_stat.st_size);
 }
 
 ArchiveSource::ArchiveSource(ArchiveBuffer bytes)

@@ -23,8 +23,8 @@ struct ArchiveBuffer {
 
 class ArchiveSource {
 public:
-    // The file, open for reading; its size is taken now.
-    explicit ArchiveSource(UniqueFd file);
+    // The file, open for reading, and what fstat said of it.
+    ArchiveSource(UniqueFd file, const struct stat& st);
     explicit ArchiveSource(ArchiveBuffer bytes);
 
     std::uint64_t Size() const { return m_size; }

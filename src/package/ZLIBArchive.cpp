@@ -49,7 +49,7 @@ bool TZLBArchive::Open(const std::string& fileName)
     struct stat st {};
     if (!fd || ::fstat(fd.get(), &st) != 0)
         throw EArchiveError("Unable to open file (" + fileName + ")");
-    return OpenSource(ArchiveSource(std::move(fd)));
+    return OpenSource(ArchiveSource(std::move(fd), st));
 }
 
 bool TZLBArchive::OpenInMemory(const std::string& name, ArchiveBuffer bytes)
@@ -205,6 +205,18 @@ void TZLBArchive::Advance(std::size_t delivered)
         return;
     ProgressPosition += static_cast<std::int64_t>(delivered);
     DoProgress();
+}
+
+void TZLBArchive::Spend(std::uint64_t bytes)
+{
+    if (!m_parallel)
+        ExtractLimit -= std::min(bytes, ExtractLimit);
+}
+
+void TZLBArchive::StopIfInterrupted() const
+{
+    if (Interrupted && Interrupted())
+        throw EExtractInterrupted("The extraction was interrupted");
 }
 
 void TZLBArchive::DoProgress()

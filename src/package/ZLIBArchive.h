@@ -101,9 +101,10 @@ private:
     void ReadCompressedDirectory(const ArchiveSource& source, std::uint64_t bodySize, std::vector<ArchiveEntry>& entries);
     void ReadRawDirectory(const ArchiveSource& source, std::uint64_t bodySize, std::vector<ArchiveEntry>& entries);
     static bool AddRecord(std::vector<ArchiveEntry>& entries, const char* record, std::uint64_t bodySize);
-    void CheckEntries(std::uint64_t bodySize) const;
+    std::uint64_t CheckEntries(std::uint64_t bodySize) const;
     bool CanExtractInParallel() const;
-    void ExtractAllInParallel(const ArchiveSource& source, std::uint64_t bodySize, const std::string& destination);
+    void ExtractAllInParallel(const ArchiveSource& source, std::uint64_t bodySize, std::uint64_t total,
+                              const std::string& destination);
     void ExtractEntry(const ArchiveSource& source, std::uint64_t bodySize, std::int32_t index, const std::string& destination);
     void KeepEntry(const ArchiveSource& source, std::uint64_t bodySize, std::int32_t index, const std::string& name,
                    const std::string& target);
@@ -116,6 +117,9 @@ private:
                            std::int32_t index);
     void StartProgress(std::uint8_t state, std::int64_t max, const std::string& message);
     void Advance(std::size_t delivered);
+    // Takes written bytes off the limit; a parallel extraction has taken them all before.
+    void Spend(std::uint64_t bytes);
+    void StopIfInterrupted() const;
     static std::uint32_t StreamCrc(const ArchiveSource& source, std::uint64_t tail);
 
     std::string ArchiveName;
