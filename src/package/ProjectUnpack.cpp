@@ -182,10 +182,9 @@ void ExtractProject(const std::string& projectArchive, std::uint64_t limit, std:
     unpack("gfx.x", "Graphics/");
     if (kept.count("snd.x") || FileExists(folder + "snd.x"))
         unpack("snd.x", "Sounds/");
-    if (const std::optional<ArchiveBuffer> bytes = TakeKept(kept, "Additional.x"))
-        ExtractNested(folder + "Additional.x", &*bytes, 1, budget);
-    else if (FileExists(folder + "Additional.x"))
-        ExtractNested(folder + "Additional.x", nullptr, 1, budget);
+    const std::optional<ArchiveBuffer> additional = TakeKept(kept, "Additional.x");
+    if (additional || FileExists(folder + "Additional.x"))
+        ExtractNested(folder + "Additional.x", additional ? &*additional : nullptr, 1, budget);
 }
 
 void ExtractNestedArchive(const std::string& archive)
