@@ -24,9 +24,7 @@ template<class Surface>
 void TSkinnedSurface<Surface>::SetShape(uint8_t value)
 {
     m_shape = value;
-    this->SetScaleMode(Graphic->NineSlice() ? TScaleMode::smNormal : TScaleMode::smStretch);
-    RebuildBitmap();
-    ApplyShape();
+    Recompose();
 }
 
 template<class Surface>
@@ -44,6 +42,12 @@ void TSkinnedSurface<Surface>::GraphicChanged()
 {
     if (this->Bitmap.Empty())
         this->Bitmap.Assign(Graphic->GetBitmap());
+    Recompose();
+}
+
+template<class Surface>
+void TSkinnedSurface<Surface>::Recompose()
+{
     this->SetScaleMode(Graphic->NineSlice() ? TScaleMode::smNormal : TScaleMode::smStretch);
     RebuildBitmap();
     ApplyShape();

@@ -39,6 +39,9 @@ protected:
     virtual TSkinLayout SkinLayout() const = 0;
 
 private:
+    // Scales, recomposes and reshapes the skin after the graphic or the shape changed.
+    void Recompose();
+
     const int32_t m_corner;
     uint8_t m_shape = 0;
     int32_t m_alphaThreshold = 0;
