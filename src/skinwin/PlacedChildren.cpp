@@ -127,14 +127,12 @@ void MovePlacedToEnd(GtkWidget* child)
     int y = 0;
     gtk_container_child_get(GTK_CONTAINER(parent), child, "x", &x, "y", &y, nullptr);
     GtkWidget* container = gtk_widget_get_parent(parent);
+    const GObjectPtr<GtkWidget> keep = GObjectPtr<GtkWidget>::ref(child);
+    gtk_container_remove(GTK_CONTAINER(parent), child);
     if (!IsGroup(parent) || !container) {
-        const GObjectPtr<GtkWidget> keep = GObjectPtr<GtkWidget>::ref(child);
-        gtk_container_remove(GTK_CONTAINER(parent), child);
         PutDirect(parent, child, x, y);
         return;
     }
-    const GObjectPtr<GtkWidget> keep = GObjectPtr<GtkWidget>::ref(child);
-    gtk_container_remove(GTK_CONTAINER(parent), child);
     PutPlaced(container, child, x, y);
     // A group that moving children to the front has emptied goes, so that groups stay few.
     if (gtk_widget_get_parent(child) != parent && GroupCount(parent) == 0)
