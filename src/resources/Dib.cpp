@@ -60,6 +60,11 @@ uint64_t DibColorTableEntries(const BitmapInfoHeader& header)
     return 0;
 }
 
+uint64_t DibMaskBytes(const BitmapInfoHeader& header)
+{
+    return header.Compression == BI_BITFIELDS && header.Size == BitmapHeaderSize ? 12 : 0;
+}
+
 Palette ReadColorTable(ByteSpan data, size_t offset, uint64_t entries, const char* what, size_t entryBytes)
 {
     RequireBytes(data, offset, entries * entryBytes, what);
@@ -271,9 +276,7 @@ DibLayout ReadDibLayout(ByteSpan data, size_t offset, const char* what)
     } else {
         throw ResourceError(std::string(what) + " has an invalid bitmap header");
     }
-    // A 40-byte header keeps its bit-field masks after it; longer ones hold them inside.
-    const uint64_t masks = h.Compression == BI_BITFIELDS && h.Size == BitmapHeaderSize ? 12 : 0;
-    const uint64_t table = uint64_t{offset} + h.Size + masks;
+    const uint64_t table = uint64_t{offset} + h.Size + DibMaskBytes(h);
     const uint64_t bits = table + layout.TableEntryBytes * layout.TableEntries;
     RequireBytes(data, bits, 0, what);
     layout.MasksOffset = offset + BitmapHeaderSize;

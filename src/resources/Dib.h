@@ -51,6 +51,9 @@ void WriteBitmapHeader(MemoryStream& stream, const BitmapInfoHeader& header);
 int64_t DibRowBytes(int64_t Pixels, int BitsPerPixel, int Alignment);
 // Entries of the colour table behind a header: colours used, else 2^bits up to 8 bits, else 0.
 uint64_t DibColorTableEntries(const BitmapInfoHeader& header);
+// Bytes of bit-field masks between a header and its colour table: a 40-byte header keeps
+// them after it, longer ones hold them inside.
+uint64_t DibMaskBytes(const BitmapInfoHeader& header);
 // The colour table behind a header at `offset` as a palette (blue, green, red in the data),
 // entries of 4 bytes, or of 3 behind a core header.
 Palette ReadColorTable(ByteSpan data, size_t offset, uint64_t entries, const char* what, size_t entryBytes = 4);

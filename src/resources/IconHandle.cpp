@@ -63,7 +63,7 @@ TIconHandle DecodeImage(ByteSpan data, bool icon)
     handle.Height = h.Height / 2;
     handle.BitCount = h.BitCount;
     const size_t masksOffset = offset + BitmapHeaderSize;
-    const size_t tableOffset = offset + h.Size + (h.Compression == BI_BITFIELDS && h.Size == BitmapHeaderSize ? 12 : 0);
+    const size_t tableOffset = offset + h.Size + static_cast<size_t>(DibMaskBytes(h));
     const Palette colors = ReadColorTable(data, tableOffset, h.BitCount <= 8 ? DibColorTableEntries(h) : h.ClrUsed, what);
     const size_t bitsOffset = tableOffset + 4 * colors.size();
     BitmapInfoHeader colourHeader = h;
