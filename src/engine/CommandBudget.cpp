@@ -21,21 +21,21 @@ bool TCommandBudget::TakeAction()
 
 bool TCommandBudget::Charge(size_t bytes)
 {
-    if (m_spent || bytes > MaxCommandWork - m_work) {
-        m_spent = true;
-        return false;
-    }
-    m_work += bytes;
-    return true;
+    return Spend(m_work, MaxCommandWork, bytes);
 }
 
 bool TCommandBudget::Hold(size_t bytes)
 {
-    if (m_spent || bytes > MaxCommandHeldBytes - m_held) {
+    return Spend(m_held, MaxCommandHeldBytes, bytes);
+}
+
+bool TCommandBudget::Spend(size_t& used, size_t bound, size_t bytes)
+{
+    if (m_spent || bytes > bound - used) {
         m_spent = true;
         return false;
     }
-    m_held += bytes;
+    used += bytes;
     return true;
 }
 

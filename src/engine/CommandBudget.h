@@ -40,6 +40,7 @@ private:
     friend class THeldBytes;
     bool Hold(size_t bytes);
     void Release(size_t bytes) { m_held -= bytes; }
+    bool Spend(size_t& used, size_t bound, size_t bytes);
 
     int m_actions = 0;
     size_t m_work = 0;
