@@ -6,6 +6,7 @@
 #include "engine/GlobalVars.h"
 #include "platform/SoundOutput.h"
 #include "skinwin/KUtilities.h"
+#include "support/XPixel.h"
 #include "support/XShape.h"
 
 #include <gdk/gdkx.h>
@@ -102,13 +103,7 @@ bool Covers(const std::vector<XRect>& shape, int x, int y)
 uint32_t ScreenPixel(GtkWidget* widget, int x, int y)
 {
     GdkWindow* window = gtk_widget_get_window(widget);
-    Display* display = GDK_DISPLAY_XDISPLAY(gdk_window_get_display(window));
-    XImage* image = XGetImage(display, GDK_WINDOW_XID(window), x, y, 1, 1, AllPlanes, ZPixmap);
-    if (!image)
-        return 0xFFFFFFFFu;
-    const uint32_t pixel = static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFF;
-    XDestroyImage(image);
-    return pixel;
+    return test::WindowPixel(GDK_DISPLAY_XDISPLAY(gdk_window_get_display(window)), GDK_WINDOW_XID(window), x, y);
 }
 
 class MainWindowSkinTest : public MainWindowFixture {

@@ -7,7 +7,12 @@ namespace fab::test {
 
 uint32_t ScreenPixel(Display* display, int x, int y)
 {
-    XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
+    return WindowPixel(display, DefaultRootWindow(display), x, y);
+}
+
+uint32_t WindowPixel(Display* display, unsigned long window, int x, int y)
+{
+    XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
     if (!image)
         return 0xFFFFFFFFu;
     const uint32_t pixel = static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFF;
