@@ -96,6 +96,13 @@ protected:
         return window;
     }
 
+    // The link in the given row clicked, and the file chooser that asks where to save it.
+    std::optional<XTopLevel> AskToSave(ProgramRun& run, int row)
+    {
+        ClickLink(row);
+        return WaitForWindow(run, "Save File");
+    }
+
     static std::set<std::string> Files(const fs::path& folder)
     {
         std::set<std::string> names;
@@ -121,8 +128,7 @@ protected:
 TEST_F(DownloadE2ETest, AnAttachmentIsSavedWhereTheUserSaysUnderTheServersName)
 {
     auto run = Start();
-    ClickLink(0);
-    auto chooser = WaitForWindow(*run, "Save File");
+    auto chooser = AskToSave(*run, 0);
     ASSERT_TRUE(chooser) << "the user is asked; " << run->Stderr();
     EXPECT_TRUE(Files(Downloads()).empty()) << "nothing is written before the answer";
     PressIn(*chooser, XK_Return);
@@ -137,15 +143,13 @@ TEST_F(DownloadE2ETest, AnAttachmentIsSavedWhereTheUserSaysUnderTheServersName)
 TEST_F(DownloadE2ETest, CancellingTheQuestionOrTheTransferLeavesNoFile)
 {
     auto run = Start();
-    ClickLink(0);
-    auto chooser = WaitForWindow(*run, "Save File");
+    auto chooser = AskToSave(*run, 0);
     ASSERT_TRUE(chooser) << run->Stderr();
     PressIn(*chooser, XK_Escape);
     SpinFor(500);
     EXPECT_TRUE(Files(Downloads()).empty());
 
-    ClickLink(1);
-    chooser = WaitForWindow(*run, "Save File");
+    chooser = AskToSave(*run, 1);
     ASSERT_TRUE(chooser) << run->Stderr();
     PressIn(*chooser, XK_Return);
     auto progress = WaitForWindow(*run, "Download");
@@ -160,8 +164,7 @@ TEST_F(DownloadE2ETest, CancellingTheQuestionOrTheTransferLeavesNoFile)
 TEST_F(DownloadE2ETest, ATransferThatBreaksOffLeavesNoFile)
 {
     auto run = Start();
-    ClickLink(1);
-    auto chooser = WaitForWindow(*run, "Save File");
+    auto chooser = AskToSave(*run, 1);
     ASSERT_TRUE(chooser) << run->Stderr();
     PressIn(*chooser, XK_Return);
     ASSERT_TRUE(SpinUntil([&] { return !Files(Downloads()).empty(); })) << run->Stderr();
@@ -174,8 +177,7 @@ TEST_F(DownloadE2ETest, AnExistingFileIsReplacedOnlyWhenTheUserAgrees)
 {
     std::ofstream(Downloads() / "report.txt") << "old";
     auto run = Start();
-    ClickLink(0);
-    auto chooser = WaitForWindow(*run, "Save File");
+    auto chooser = AskToSave(*run, 0);
     ASSERT_TRUE(chooser) << run->Stderr();
     PressIn(*chooser, XK_Return);
     // The chooser asks whether to replace the file; the user says no, then cancels.
@@ -187,8 +189,7 @@ TEST_F(DownloadE2ETest, AnExistingFileIsReplacedOnlyWhenTheUserAgrees)
     EXPECT_EQ(Files(Downloads()), (std::set<std::string>{"report.txt"}));
 
     // Asked again, the user agrees to replace it.
-    ClickLink(0);
-    chooser = WaitForWindow(*run, "Save File");
+    chooser = AskToSave(*run, 0);
     ASSERT_TRUE(chooser) << run->Stderr();
     PressIn(*chooser, XK_Return);
     SpinFor(500);
