@@ -5,6 +5,7 @@
 #include "engine/MainWindow.h"
 #include "platform/ErrorBox.h"
 #include "platform/ExecutableResource.h"
+#include "platform/PageChannel.h"
 #include "platform/SystemDialogs.h"
 #include "resources/Resources.h"
 #include "skinwin/KUtilities.h"
@@ -192,6 +193,8 @@ int ProgramMain(int argc, char** argv)
         return 0;
     gdk_set_allowed_backends("x11");
     const int status = RunWithGuards(argc, argv);
+    // The web processes are gone with the windows; their extension and channel go too.
+    RemovePageChannelFolder();
     // A signal that stopped the unpacking ends the program as it would have, once the
     // temporary folder is gone.
     if (const int signal = TakeStartupSignal()) {

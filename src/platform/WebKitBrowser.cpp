@@ -17,7 +17,6 @@ namespace {
 
 constexpr const char* kBrowserKey = "fab-browser";
 constexpr const char* kStatusHandler = "wyvStatus";
-constexpr const char* kOpenFeaturesHandler = "wyvOpenFeatures";
 
 bool StartsWithJavaScript(const std::string& address)
 {
@@ -106,11 +105,6 @@ struct WebKitBrowserSignals {
     {
         Guarded([&] { Self(self)->StatusMessage(message); });
     }
-    static void on_content_manager_open_features_message(WebKitUserContentManager*, WebKitJavascriptResult* message,
-                                                         gpointer self)
-    {
-        Guarded([&] { Self(self)->OpenFeaturesMessage(message); });
-    }
     static void on_find_controller_found_text(WebKitFindController*, guint, gpointer self)
     {
         Guarded([&] { Self(self)->FindFinished(true); });
@@ -130,6 +124,12 @@ struct WebKitBrowserSignals {
             else
                 webkit_download_cancel(download);
         });
+    }
+    static gboolean on_idle_close(gpointer self)
+    {
+        Self(self)->m_closeSource = 0;
+        Guarded([&] { Self(self)->Close(); });
+        return G_SOURCE_REMOVE;
     }
     static gboolean on_idle_prune_popups(gpointer self)
     {
@@ -173,19 +173,19 @@ void WebKitBrowser::StartDownload(WebKitDownload* download)
 
 void WebKitBrowser::Build(WebKitWebView* related)
 {
-    EnsureExternalScheme();
+    // The channel is ready before the view's web process can start and ask for it.
+    JoinPageChannel();
     EnsureDownloadHandler();
     m_alive = std::make_shared<WebKitBrowser*>(this);
-    ArmPageKeys();
     m_content = GObjectPtr<WebKitUserContentManager>(webkit_user_content_manager_new());
     m_webSettings = GObjectPtr<WebKitSettings>(webkit_settings_new());
     webkit_settings_set_zoom_text_only(m_webSettings.get(), TRUE);
     webkit_settings_set_javascript_can_open_windows_automatically(m_webSettings.get(), TRUE);
-    // A document kept for going back would come back with keys of window.external that
-    // were renewed when it went; each committed page is loaded afresh instead.
+    // A document restored from the page cache would come back without a commit of its own,
+    // while the view's verdict is the page's that it left for; each page is loaded afresh.
     webkit_settings_set_enable_page_cache(m_webSettings.get(), FALSE);
-    // Each view has its own content manager and settings: the keys of window.external and the
-    // user agent belong to one view, also for a view that a page opened.
+    // Each view has its own content manager and settings: the user agent and the scroll bars
+    // belong to one view, also for a view that a page opened.
     GtkWidget* widget = related
         ? GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager", m_content.get(),
                                   "settings", m_webSettings.get(), nullptr))
@@ -194,8 +194,6 @@ void WebKitBrowser::Build(WebKitWebView* related)
     m_view = GObjectPtr<WebKitWebView>::refSink(WEBKIT_WEB_VIEW(widget));
     g_object_set_data(G_OBJECT(m_view.get()), kBrowserKey, this);
     webkit_user_content_manager_register_script_message_handler(m_content.get(), kStatusHandler);
-    webkit_user_content_manager_register_script_message_handler(m_content.get(), kOpenFeaturesHandler);
-    InstallExternalScripts();
     InstallUserContent();
     ConnectSignals();
     SetZoom(m_zoom);
@@ -203,7 +201,10 @@ void WebKitBrowser::Build(WebKitWebView* related)
 
 WebKitBrowser::~WebKitBrowser()
 {
+    LeavePageChannel();
     m_alive.reset();
+    if (m_closeSource)
+        g_source_remove(m_closeSource);
     if (m_pruneSource)
         g_source_remove(m_pruneSource);
     m_popups.clear();
@@ -216,7 +217,6 @@ WebKitBrowser::~WebKitBrowser()
     g_signal_handlers_disconnect_by_data(webkit_web_view_get_find_controller(m_view.get()), this);
     g_signal_handlers_disconnect_by_data(m_content.get(), this);
     webkit_user_content_manager_unregister_script_message_handler(m_content.get(), kStatusHandler);
-    webkit_user_content_manager_unregister_script_message_handler(m_content.get(), kOpenFeaturesHandler);
     gtk_widget_destroy(GTK_WIDGET(m_view.get()));
 }
 
@@ -239,8 +239,6 @@ void WebKitBrowser::ConnectSignals()
         g_signal_connect(properties, name, G_CALLBACK(S::on_window_properties_notify), this);
     g_signal_connect(m_content.get(), "script-message-received::wyvStatus",
                      G_CALLBACK(S::on_content_manager_status_message), this);
-    g_signal_connect(m_content.get(), "script-message-received::wyvOpenFeatures",
-                     G_CALLBACK(S::on_content_manager_open_features_message), this);
     WebKitFindController* find = webkit_web_view_get_find_controller(m_view.get());
     g_signal_connect(find, "found-text", G_CALLBACK(S::on_find_controller_found_text), this);
     g_signal_connect(find, "failed-to-find-text", G_CALLBACK(S::on_find_controller_failed_to_find_text), this);
@@ -258,10 +256,6 @@ void WebKitBrowser::InstallUserContent()
         webkit_user_script_unref(script);
     };
     addScript(StatusScript(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
-    addScript(OpenFeaturesScript(kOpenFeaturesHandler), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
-    for (WebKitUserScript* script : {m_frameScript.get(), m_topScript.get()})
-        if (script)
-            webkit_user_content_manager_add_script(content, script);
     if (!m_scrollBars) {
         WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(
             "html { scrollbar-width: none !important; }"
@@ -589,6 +583,13 @@ void WebKitBrowser::Close()
         OnWindowClosing();
 }
 
+// The page's own call has its answer first; the close may end this browser.
+void WebKitBrowser::ScheduleClose()
+{
+    if (!m_closeSource)
+        m_closeSource = g_idle_add(WebKitBrowserSignals::on_idle_close, this);
+}
+
 GtkWidget* WebKitBrowser::CreateNewWindow(WebKitNavigationAction* action)
 {
     const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
@@ -604,7 +605,7 @@ GtkWidget* WebKitBrowser::CreateNewWindow(WebKitNavigationAction* action)
         return nullptr;
     }
     if (auto* target = dynamic_cast<WebKitBrowser*>(args.Target)) {
-        target->ExpectWindowFeatures(TakeOpenFeatures(args.Url));
+        target->ExpectWindowFeatures(TakeOpenFeatures());
         return target->Widget();
     }
     auto popup = std::make_unique<TPopupWindow>(m_settings, *this);

@@ -3,6 +3,8 @@
 // Signal handlers are static trampolines that catch everything, so no exception ever
 // crosses WebKit; they are disconnected when the browser goes.
 #include "platform/GObjectPtr.h"
+#include "platform/PageBridge.h"
+#include "platform/PageChannel.h"
 #include "platform/WebBrowser.h"
 #include "platform/WindowFeatures.h"
 
@@ -17,10 +19,8 @@ typedef struct _WebKitUserContentManager WebKitUserContentManager;
 typedef struct _WebKitPolicyDecision WebKitPolicyDecision;
 typedef struct _WebKitNavigationAction WebKitNavigationAction;
 typedef struct _WebKitHitTestResult WebKitHitTestResult;
-typedef struct _WebKitURISchemeRequest WebKitURISchemeRequest;
 typedef struct _WebKitJavascriptResult WebKitJavascriptResult;
 typedef struct _GError GError;
-typedef struct _WebKitUserScript WebKitUserScript;
 typedef struct _GtkPageSetup GtkPageSetup;
 typedef struct _GtkPrintSettings GtkPrintSettings;
 typedef struct _GtkWindow GtkWindow;
@@ -87,8 +87,8 @@ public:
     // The address a navigation text stands for: plain paths become file addresses,
     // names without a scheme become web addresses.
     static std::string AddressFor(const std::string& text);
-    // Answers a window.external request of this view's pages (the scheme handler calls it).
-    void AnswerExternal(WebKitURISchemeRequest* request);
+    // Answers a request of this view's pages that came over the channel.
+    void ChannelRequest(const TChannelPeer* peer, const TChannelRequest& request, TChannelAnswer answer);
     // The browser of a view, or null.
     static WebKitBrowser* FromView(WebKitWebView* view);
     // A download of one of this view's pages: asks where to save it and shows it.
@@ -120,13 +120,13 @@ private:
     void StatusMessage(WebKitJavascriptResult* message);
     // The window a page opened (WebKitBrowserWindow.cpp).
     void WindowPropertyChanged(const char* property);
-    void OpenFeaturesMessage(WebKitJavascriptResult* message);
-    TWindowFeatures TakeOpenFeatures(const std::string& url);
+    TWindowFeatures TakeOpenFeatures();
     void ExpectWindowFeatures(const TWindowFeatures& features);
     void ReadyToShow();
     void RaiseOpenFeatures(const TWindowFeatures& features);
     bool OwnFrame(int frame[4]) const;
     void Close();
+    void ScheduleClose();
     void UpdateCommandState();
     void ReportCommandState();
     void SetStatus(const std::string& text);
@@ -138,20 +138,10 @@ private:
     void SchedulePrune();
 
     // The page-script channel (WebKitBrowserExternal.cpp).
-    struct TPageKeys {
-        std::string Top;
-        std::string Frame;
-    };
-    struct UserScriptDeleter {
-        void operator()(WebKitUserScript* script) const;
-    };
-    using UserScriptPtr = std::unique_ptr<WebKitUserScript, UserScriptDeleter>;
-    void InstallExternalScripts();
-    std::optional<TScriptCall> ExternalCallFor(WebKitURISchemeRequest* request, const std::string& method) const;
-    void ArmPageKeys();
-    void RearmPageKeys();
+    void JoinPageChannel();
+    void LeavePageChannel();
+    void AnswerCall(const TChannelRequest& request, TCallerRights rights, TChannelAnswer& answer);
     void CommitDocument(const std::string& address);
-    void AdoptDocumentKey(const std::string& key);
     bool JudgeCommittedDocument(const std::string& address);
     bool LoadFailed(int event, const char* failingUri, const GError* error);
     void ShowErrorPage(const std::string& address, const std::string& message);
@@ -172,18 +162,9 @@ private:
     std::function<void(bool)> m_findDone;
     // Run when a view made for a new-window request may be shown.
     std::function<void()> m_readyToShow;
-    // The keys of window.external: those the committed document and its frames hold, those
-    // armed in the scripts now, and those armed before them. A committed document names its
-    // keys once, at its start; until then it has none.
-    TPageKeys m_document;
-    TPageKeys m_armed;
-    TPageKeys m_previous;
-    bool m_awaitingDocumentKey = false;
-    // The scripts that carry the armed keys, for the frames and for the top document.
-    UserScriptPtr m_frameScript;
-    UserScriptPtr m_topScript;
-    // Whether the committed document was a local page when it was committed.
-    bool m_documentLocal = false;
+    // Which document of the view's pages is the committed one, and its verdict.
+    TPageBridge m_bridge;
+    unsigned m_closeSource = 0;
     // The address whose error page of ours is on its way; that document is never local.
     std::string m_errorPageFor;
     std::string m_committed;
@@ -200,10 +181,10 @@ private:
     int m_lastBack = -1;
     int m_lastForward = -1;
     int m_geometry[4] = {0, 0, 0, 0};
-    // The address and features of this view's pages' last window.open, until a new window
-    // takes them.
-    std::string m_openAddress;
+    // The features of the window.open of this view's pages that is asking for its window
+    // now; only the window made meanwhile takes them.
     std::string m_openFeatures;
+    bool m_opening = false;
     // What the page asked of the window this view was made for; raised when it may be shown.
     std::optional<TWindowFeatures> m_expectedFeatures;
     // Off from the making of a view for a new window until it may be shown: the window

@@ -1,6 +1,7 @@
 // The plain window that takes a page's new window when no handler answers the request.
 #include "platform/WebKitBrowser.h"
 #include "platform/WebKitBrowserPrivate.h"
+#include "platform/Monitor.h"
 
 #include <webkit2/webkit2.h>
 
@@ -36,6 +37,15 @@ void TPopupWindow::Show()
 {
     GdkRectangle r{};
     webkit_window_properties_get_geometry(webkit_web_view_get_window_properties(m_browser->View()), &r);
+    if (const auto area = PrimaryMonitorArea(m_window.get(), true)) {
+        TWindowFeatures asked;
+        asked.Left = r.x;
+        asked.Top = r.y;
+        asked.Width = r.width;
+        asked.Height = r.height;
+        KeepInside(asked, TArea{area->x, area->y, area->width, area->height});
+        r = GdkRectangle{*asked.Left, *asked.Top, *asked.Width, *asked.Height};
+    }
     if (r.width > 0 && r.height > 0)
         gtk_window_resize(GTK_WINDOW(m_window.get()), r.width, r.height);
     if (r.x != 0 || r.y != 0)

@@ -13,19 +13,12 @@ namespace fab {
 class WebKitBrowser;
 class TSettingsStore;
 
-// The custom scheme behind window.external.
-extern const char* const kExternalScheme;
-
-// Registers the scheme with the default web context once per process.
-void EnsureExternalScheme();
-// The scripts injected at document start: into every frame (window.status and a
-// window.external with the frames' key), and into the top document only (with its own key).
+// Connects the program's channel to its web processes with the browsers, once per process.
+void EnsurePageChannel();
+// The script injected at document start into every frame: it reports window.status.
 std::string StatusScript();
-std::string ExternalScript(const std::string& key, bool topDocument);
 // A text as a JavaScript string literal.
 std::string JsonQuote(const std::string& text);
-// 128 random bits as hexadecimal digits.
-std::string RandomToken();
 
 // A plain browser window for a new-window request that no handler answered.
 class TPopupWindow {

@@ -6,33 +6,30 @@
 // frame of the window the view is shown in as a new geometry. None of that reaches the owner.
 #include "platform/WebKitBrowser.h"
 #include "platform/WebKitBrowserPrivate.h"
+#include "platform/Monitor.h"
 
 #include <webkit2/webkit2.h>
 
 namespace fab {
 
-void WebKitBrowser::OpenFeaturesMessage(WebKitJavascriptResult* message)
+namespace {
+
+// A page places and sizes its windows only inside the monitor's work area: never over the
+// whole screen, never off it.
+void KeepOnWorkArea(GtkWidget* widget, TWindowFeatures& features)
 {
-    JSCValue* value = webkit_javascript_result_get_js_value(message);
-    if (!jsc_value_is_array(value))
-        return;
-    GObjectPtr<JSCValue> address(jsc_value_object_get_property_at_index(value, 0));
-    GObjectPtr<JSCValue> features(jsc_value_object_get_property_at_index(value, 1));
-    if (!jsc_value_is_string(address.get()) || !jsc_value_is_string(features.get()))
-        return;
-    GCharPtr addressText(jsc_value_to_string(address.get()));
-    GCharPtr featuresText(jsc_value_to_string(features.get()));
-    m_openAddress = addressText ? addressText.get() : "";
-    m_openFeatures = featuresText ? featuresText.get() : "";
+    if (const auto area = PrimaryMonitorArea(widget, true))
+        KeepInside(features, TArea{area->x, area->y, area->width, area->height});
 }
 
-// The features of the window.open that asked for this address; a new window that no script
-// asked for (a link's target) has none.
-TWindowFeatures WebKitBrowser::TakeOpenFeatures(const std::string& url)
+}
+
+// The features of the window.open that is asking for a window now; a new window that no
+// script asked for (a link's target), or that another frame's call asked for, has none.
+TWindowFeatures WebKitBrowser::TakeOpenFeatures()
 {
-    const bool asked = !m_openAddress.empty() && m_openAddress == url;
-    const std::string text = asked ? m_openFeatures : std::string();
-    m_openAddress.clear();
+    const std::string text = m_opening ? m_openFeatures : std::string();
+    m_opening = false;
     m_openFeatures.clear();
     return ParseWindowFeatures(text);
 }
@@ -56,7 +53,8 @@ void WebKitBrowser::ReadyToShow()
     const int now[4] = {r.x, r.y, r.width, r.height};
     std::copy(now, now + 4, m_geometry);
     if (m_expectedFeatures) {
-        const TWindowFeatures features = *m_expectedFeatures;
+        TWindowFeatures features = *m_expectedFeatures;
+        KeepOnWorkArea(GTK_WIDGET(m_view.get()), features);
         m_expectedFeatures.reset();
         RaiseOpenFeatures(features);
     }
@@ -104,9 +102,15 @@ void WebKitBrowser::WindowPropertyChanged(const char* property)
         return;
     GdkRectangle r{};
     webkit_window_properties_get_geometry(webkit_web_view_get_window_properties(m_view.get()), &r);
-    const int values[4] = {r.x, r.y, r.width, r.height};
     int own[4] = {0, 0, 0, 0};
     const bool hasOwn = OwnFrame(own);
+    TWindowFeatures asked;
+    asked.Left = r.x;
+    asked.Top = r.y;
+    asked.Width = r.width > 0 ? r.width : own[2];
+    asked.Height = r.height > 0 ? r.height : own[3];
+    KeepOnWorkArea(GTK_WIDGET(m_view.get()), asked);
+    const int values[4] = {*asked.Left, *asked.Top, r.width > 0 ? *asked.Width : 0, r.height > 0 ? *asked.Height : 0};
     const std::function<void(int)>* events[4] = {&OnWindowSetLeft, &OnWindowSetTop, &OnWindowSetWidth, &OnWindowSetHeight};
     for (int i = 0; i < 4; ++i) {
         const bool changed = values[i] != m_geometry[i] && (!hasOwn || values[i] != own[i]);

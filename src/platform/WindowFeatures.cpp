@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -100,26 +101,17 @@ TWindowFeatures ParseWindowFeatures(const std::string& text)
     return features;
 }
 
-std::string OpenFeaturesScript(const std::string& handler)
+void KeepInside(TWindowFeatures& features, const TArea& area)
 {
-    // The page's own window.open is kept and called as it was; a page that takes another
-    // frame's window.open goes unseen, and its window opens as a plain one.
-    return R"JS((function () {
-  var handlers = window.webkit && window.webkit.messageHandlers;
-  var channel = handlers && handlers[)JS" + std::string("\"") + handler + R"JS("];
-  if (!channel) return;
-  var post = channel.postMessage.bind(channel);
-  var original = window.open;
-  var wrapped = function (url, name, features) {
-    try {
-      var address = url === undefined || url === null || String(url) === "" ? "about:blank"
-                                                                              : new URL(String(url), document.baseURI).href;
-      post([address, features === undefined || features === null ? "" : String(features)]);
-    } catch (e) {}
-    return original.apply(this, arguments);
-  };
-  try { window.open = wrapped; } catch (e) {}
-})();)JS";
+    auto clamp = [](int value, int low, int high) { return std::max(low, std::min(value, std::max(low, high))); };
+    if (features.Width)
+        features.Width = clamp(*features.Width, 0, area.Width);
+    if (features.Height)
+        features.Height = clamp(*features.Height, 0, area.Height);
+    if (features.Left)
+        features.Left = clamp(*features.Left, area.X, area.X + area.Width - features.Width.value_or(0));
+    if (features.Top)
+        features.Top = clamp(*features.Top, area.Y, area.Y + area.Height - features.Height.value_or(0));
 }
 
 }

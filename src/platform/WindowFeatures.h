@@ -23,8 +23,16 @@ struct TWindowFeatures {
 // any feature is given, a tool bar that is not named is off.
 TWindowFeatures ParseWindowFeatures(const std::string& text);
 
-// The script that tells the view, before each window.open of its pages, which address and
-// features the page asked for; injected at document start into every frame.
-std::string OpenFeaturesScript(const std::string& handler);
+// A rectangle of the screen, such as a monitor's work area.
+struct TArea {
+    int X = 0;
+    int Y = 0;
+    int Width = 0;
+    int Height = 0;
+};
+
+// Keeps the place and size the features give inside the area: a size no larger than the
+// area, a place that keeps the window (of that size, where given) on it.
+void KeepInside(TWindowFeatures& features, const TArea& area);
 
 }

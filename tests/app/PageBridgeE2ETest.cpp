@@ -246,8 +246,8 @@ function replay(done) {
     WriteProject(m_server.Url("/recorder.html"));
     RunUntilBeacon("replay", "/beacon/later-done");
     EXPECT_EQ(m_server.RequestCount("/replay.html"), 2) << "the project page was shown again after going back";
-    EXPECT_NE(m_server.Mailbox("/mailbox").find("wyv-external://"), std::string::npos)
-        << "the recorder saw the bridge's requests: " << m_server.Mailbox("/mailbox");
+    EXPECT_NE(m_server.Mailbox("/mailbox").find("\"value\":\"" + m_dir.path().string()), std::string::npos)
+        << "the recorder's own calls were answered: " << m_server.Mailbox("/mailbox");
     EXPECT_TRUE(std::filesystem::exists(Marker("control"))) << "the project page keeps its rights\n" << m_stderr;
     EXPECT_FALSE(std::filesystem::exists(Marker("pwned"))) << m_server.Mailbox("/mailbox");
 }

@@ -12,6 +12,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
+
+#include <string_view>
 #include <unistd.h>
 
 namespace fab {
@@ -49,6 +51,8 @@ int RunCommand(const std::vector<std::string>& argv, char** envp, std::string* e
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The folder of the program's channel to its web processes ("fabrikor-XXXXXX") comes and
+// goes in the same folder; the tests see that it goes through the folder being empty.
 std::vector<std::string> ReadEvents(int watch)
 {
     std::vector<std::string> events;
@@ -59,7 +63,8 @@ std::vector<std::string> ReadEvents(int watch)
             return events;
         for (char* p = buffer; p < buffer + n;) {
             const auto* e = reinterpret_cast<const inotify_event*>(p);
-            events.push_back(std::string(e->mask & IN_CREATE ? "+" : "-") + e->name);
+            if (std::string_view(e->name).substr(0, 9) != "fabrikor-")
+                events.push_back(std::string(e->mask & IN_CREATE ? "+" : "-") + e->name);
             p += sizeof(inotify_event) + e->len;
         }
     }
@@ -130,6 +135,7 @@ TEST_F(EmbeddedProgramTest, APlainProgramMakesNoFolder)
     const ProgramRun run = Start(test::InstallProgram(project, "browser"));
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_TRUE(run.events.empty());
+    EXPECT_TRUE(TmpIsEmpty());
 }
 
 TEST_F(EmbeddedProgramTest, APackedProgramUnpacksIntoAFreshFolderAndRemovesIt)

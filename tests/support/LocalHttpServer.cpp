@@ -2,6 +2,8 @@
 
 #include <libsoup/soup.h>
 
+#include <memory>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -30,6 +32,8 @@ LocalHttpServer::LocalHttpServer()
 
 LocalHttpServer::~LocalHttpServer()
 {
+    for (unsigned hold : m_holds)
+        g_source_remove(hold);
     for (SoupServerMessage* message : m_stalled) {
         soup_server_message_set_status(message, 503, nullptr);
         soup_server_message_unpause(message);
@@ -44,6 +48,31 @@ LocalHttpServer::~LocalHttpServer()
 void LocalHttpServer::AddPage(const std::string& path, const std::string& body, const std::string& contentType)
 {
     m_pages[path] = Page{body, contentType, false, false, {}, false};
+}
+
+void LocalHttpServer::AddHeldPage(const std::string& path, const std::string& head, const std::string& rest, int delayMs)
+{
+    Page page{head, "text/html", false, false, {}, false};
+    page.rest = rest;
+    page.delayMs = delayMs;
+    m_pages[path] = page;
+}
+
+int LocalHttpServer::on_timeout_release(void* data)
+{
+    auto* held = static_cast<Held*>(data);
+    std::erase(held->Server->m_holds, held->Id);
+    SoupMessageBody* body = soup_server_message_get_response_body(held->Message);
+    soup_message_body_append(body, SOUP_MEMORY_COPY, held->Rest.data(), held->Rest.size());
+    soup_message_body_complete(body);
+    soup_server_message_unpause(held->Message);
+    return G_SOURCE_REMOVE;
+}
+
+void LocalHttpServer::on_held_destroy(void* data)
+{
+    std::unique_ptr<Held> held(static_cast<Held*>(data));
+    g_object_unref(held->Message);
 }
 
 void LocalHttpServer::AddStalledPage(const std::string& path)
@@ -120,6 +149,18 @@ void LocalHttpServer::Handle(SoupServerMessage* message, const char* path)
     if (!page->second.attachment.empty())
         soup_message_headers_append(headers, "Content-Disposition",
                                     ("attachment; filename=\"" + page->second.attachment + "\"").c_str());
+    if (page->second.delayMs >= 0) {
+        soup_message_headers_set_content_type(headers, page->second.type.c_str(), nullptr);
+        soup_message_headers_set_encoding(headers, SOUP_ENCODING_CHUNKED);
+        soup_message_body_append(soup_server_message_get_response_body(message), SOUP_MEMORY_COPY,
+                                 page->second.body.data(), page->second.body.size());
+        auto held = std::make_unique<Held>(Held{this, static_cast<SoupServerMessage*>(g_object_ref(message)), page->second.rest, 0});
+        Held* kept = held.release();
+        kept->Id = g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(page->second.delayMs), on_timeout_release, kept,
+                                      on_held_destroy);
+        m_holds.push_back(kept->Id);
+        return;
+    }
     if (page->second.unfinished) {
         soup_message_headers_set_content_type(headers, page->second.type.c_str(), nullptr);
         soup_message_headers_set_content_length(headers, static_cast<goffset>(page->second.body.size() * 10));

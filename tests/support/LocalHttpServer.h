@@ -29,6 +29,9 @@ public:
     // sends the body and then waits, as a slow server does, promising ten times as much.
     void AddDownload(const std::string& path, const std::string& body, const std::string& fileName,
                      bool unfinished = false);
+    // Serves head at once and the rest of the page only after delayMs, as a server that
+    // holds back a document's markup does.
+    void AddHeldPage(const std::string& path, const std::string& head, const std::string& rest, int delayMs);
     // Closes every connection and stops listening, as a server that goes away does.
     void Disconnect();
     // The full address of a path on this server.
@@ -50,7 +53,17 @@ private:
         bool mailbox = false;
         std::string attachment;
         bool unfinished = false;
+        std::string rest;
+        int delayMs = -1;
     };
+    struct Held {
+        LocalHttpServer* Server;
+        SoupServerMessage* Message;
+        std::string Rest;
+        unsigned Id;
+    };
+    static int on_timeout_release(void* held);
+    static void on_held_destroy(void* held);
     void Handle(SoupServerMessage* message, const char* path);
     static void on_server_request(SoupServer*, SoupServerMessage* message, const char* path, void* query, void* self);
 
@@ -61,6 +74,7 @@ private:
     std::map<std::string, std::string> m_userAgents;
     std::vector<SoupServerMessage*> m_stalled;
     std::vector<SoupServerMessage*> m_unfinished;
+    std::vector<unsigned> m_holds;
 };
 
 }
