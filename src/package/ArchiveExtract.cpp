@@ -85,6 +85,21 @@ std::uint32_t FileCrc(int dir, const std::string& name)
     }
 }
 
+// Two stored names meet one file when they are written under the same name, as the Windows-1252
+// and the UTF-8 spelling of one name are, or would be on a file system that folds case or
+// normalises its names. Entries of one file are written in their order, so that the later
+// replaces the earlier.
+std::string TargetKey(const std::string& storedName)
+{
+    const std::string name = ArchiveTextToUtf8(storedName);
+    const std::unique_ptr<gchar, decltype(&g_free)> normal(
+        g_utf8_normalize(name.data(), static_cast<gssize>(name.size()), G_NORMALIZE_ALL), &g_free);
+    if (!normal)
+        return name;
+    const std::unique_ptr<gchar, decltype(&g_free)> folded(g_utf8_casefold(normal.get(), -1), &g_free);
+    return folded.get();
+}
+
 }
 
 void TZLBArchive::ExtractAll(const std::string& destination)
@@ -146,9 +161,9 @@ bool TZLBArchive::CanExtractInParallel() const
 {
     if (!ExtractInParallel || Entries.size() < 2 || OnProgress || OnReplaceFile || OnFileExtracted || ExtractWithPath)
         return false;
-    std::set<std::string> names;
+    std::set<std::string> targets;
     for (const ArchiveEntry& e : Entries) {
-        if (!names.insert(e.FileName).second)
+        if (!targets.insert(TargetKey(e.FileName)).second)
             return false;
     }
     return true;
@@ -224,17 +239,19 @@ void TZLBArchive::ExtractEntry(const ArchiveSource& source, std::uint64_t bodySi
     const std::string target = folderText + "/" + name;
 
     struct stat st {};
-    const bool exists = ::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-    if (exists && OnReplaceFile) {
+    const bool onDisk = ::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if ((onDisk || IsKept(name)) && OnReplaceFile) {
         bool replace = false;
         OnReplaceFile(target, replace);
         if (!replace)
             return;
     }
-    if (!exists && KeepInMemory && KeepInMemory(name, e.UncompressedSize)) {
+    if (!onDisk && KeepInMemory && KeepInMemory(name, e.UncompressedSize)) {
         KeepEntry(source, bodySize, index, name, target);
         return;
     }
+    // The file replaces whatever an earlier entry of its name left in memory.
+    ForgetKept(name);
     UniqueFd out(::openat(dir.get(), name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (!out)
         throw std::runtime_error("Cannot create file \"" + target + "\". " + std::strerror(errno));
@@ -256,6 +273,18 @@ void TZLBArchive::ExtractEntry(const ArchiveSource& source, std::uint64_t bodySi
         throw Corrupt(index);
     if (OnFileExtracted)
         OnFileExtracted(target);
+}
+
+bool TZLBArchive::IsKept(const std::string& name)
+{
+    const std::lock_guard lock(m_keptLock);
+    return KeptInMemory.count(name) != 0;
+}
+
+void TZLBArchive::ForgetKept(const std::string& name)
+{
+    const std::lock_guard lock(m_keptLock);
+    KeptInMemory.erase(name);
 }
 
 void TZLBArchive::KeepEntry(const ArchiveSource& source, std::uint64_t bodySize, std::int32_t index, const std::string& name,

@@ -46,7 +46,8 @@ std::uint64_t CopyByReading(int from, std::uint64_t offset, int to, std::uint64_
 
 bool InflateWhole(const char* in, std::size_t inSize, char* out, std::size_t outSize)
 {
-    // zlib refuses distances beyond the window a header declares; this inflater would not.
+    // A header that declares a window under 32 KiB is left to zlib: built strict, it refuses
+    // distances beyond that window, which this inflater never checks.
     if (inSize < 2 || (static_cast<unsigned char>(in[0]) >> 4) != 7)
         return false;
     libdeflate_decompressor* d = ThreadDecompressor();

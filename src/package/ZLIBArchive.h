@@ -66,12 +66,13 @@ public:
     // Asked by ExtractAll before it writes an entry to a file that does not exist yet, with
     // the entry's name and size: true keeps the bytes in KeptInMemory, under that name,
     // instead of writing them. An archive that is opened next and then deleted need not cross
-    // the disk that way.
+    // the disk that way. A kept entry counts as the file of its name: a later entry of that
+    // name replaces it, in memory or, when it is not kept, on disk.
     std::function<bool(const std::string& name, std::uint32_t size)> KeepInMemory;
     std::map<std::string, ArchiveBuffer> KeptInMemory;
     // Lets ExtractAll write several entries at once when nothing can tell the order: no
-    // progress, replace or extracted handler, no stored paths, and no two entries of one
-    // name. A failure then reports the first failing entry as before, but entries after it
+    // progress, replace or extracted handler, no stored paths, and no two entries that meet
+    // one file. A failure then reports the first failing entry as before, but entries after it
     // may have been written too; meant for a folder made for the extraction alone.
     bool ExtractInParallel = false;
 
@@ -106,6 +107,8 @@ private:
     void ExtractAllInParallel(const ArchiveSource& source, std::uint64_t bodySize, std::uint64_t total,
                               const std::string& destination);
     void ExtractEntry(const ArchiveSource& source, std::uint64_t bodySize, std::int32_t index, const std::string& destination);
+    bool IsKept(const std::string& name);
+    void ForgetKept(const std::string& name);
     void KeepEntry(const ArchiveSource& source, std::uint64_t bodySize, std::int32_t index, const std::string& name,
                    const std::string& target);
     void CopyEntryData(const ArchiveSource& source, std::uint64_t bodySize, const ArchiveEntry& entry, EntrySink& sink,
