@@ -82,7 +82,10 @@ void DeleteFolderAt(int parent, const std::string& name, const std::string& path
 
 std::string GetTempDir()
 {
-    std::string dir = g_get_tmp_dir();
+    // A relative TMPDIR would make the base folder relative: its pages would then not be
+    // file addresses, and a folder meant to be fixed would move with the current folder.
+    const std::unique_ptr<gchar, decltype(&g_free)> absolute(g_canonicalize_filename(g_get_tmp_dir(), nullptr), &g_free);
+    std::string dir = absolute.get();
     if (dir.empty() || dir.back() != '/')
         dir += '/';
     return dir;

@@ -4,7 +4,8 @@
 
 namespace fab {
 
-// The system's temporary folder, ending in "/".
+// The system's temporary folder as an absolute path (a relative TMPDIR is taken from the
+// current folder), ending in "/".
 std::string GetTempDir();
 
 // Makes "WXTemp<n>" in the folder for the smallest n whose name does not exist at all (a file

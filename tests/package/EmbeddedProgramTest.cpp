@@ -29,7 +29,7 @@ struct ProgramRun {
     std::vector<std::string> events;  // "+name" made, "-name" removed, in the temporary folder
 };
 
-int RunCommand(const std::vector<std::string>& argv, char** envp, std::string* errors)
+int RunCommand(const std::vector<std::string>& argv, char** envp, std::string* errors, const char* folder = nullptr)
 {
     std::vector<char*> args;
     for (const std::string& a : argv)
@@ -38,7 +38,7 @@ int RunCommand(const std::vector<std::string>& argv, char** envp, std::string* e
     gchar* err = nullptr;
     gint status = 0;
     GError* error = nullptr;
-    const bool ok = g_spawn_sync(nullptr, args.data(), envp, static_cast<GSpawnFlags>(G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_SEARCH_PATH), nullptr, nullptr, nullptr,
+    const bool ok = g_spawn_sync(folder, args.data(), envp, static_cast<GSpawnFlags>(G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_SEARCH_PATH), nullptr, nullptr, nullptr,
                                  &err, &status, &error);
     if (!ok) {
         ADD_FAILURE() << error->message;
@@ -212,6 +212,21 @@ TEST_F(EmbeddedProgramTest, ASignalDuringTheUnpackingRemovesTheFolder)
         EXPECT_THAT(process.Stderr(), testing::Not(HasSubstr("interrupted")));
         EXPECT_TRUE(TmpIsEmpty());
     }
+}
+
+// The folder's path is absolute whatever TMPDIR says: the error names the saved project by it.
+TEST_F(EmbeddedProgramTest, ARelativeTmpdirGivesAnAbsoluteFolder)
+{
+    test::ArchiveWriter selfOverwriting;
+    selfOverwriting.Add("Config.WYV", "[Main]").Add("Data.Wyv", "clobber");
+    const fs::path program = EmbedBytes(selfOverwriting.Build());
+    char** env = g_environ_setenv(g_get_environ(), "TMPDIR", "tmp", TRUE);
+    env = g_environ_setenv(env, "WYV_NO_ERROR_DIALOG", "1", TRUE);
+    std::string errors;
+    EXPECT_EQ(RunCommand({ program.string() }, env, &errors, scratch.path().c_str()), 1);
+    g_strfreev(env);
+    EXPECT_THAT(errors, HasSubstr("would overwrite the archive it comes from: " + (tmp() / "WXTemp1" / "Data.Wyv").string()));
+    EXPECT_TRUE(TmpIsEmpty());
 }
 
 TEST_F(EmbeddedProgramTest, ThePackerRefusesWhatCannotBeUnpacked)
