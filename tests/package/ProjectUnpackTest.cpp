@@ -7,8 +7,11 @@
 #include "support/ScratchDir.h"
 
 #include <glib.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fab {
 namespace {
@@ -140,17 +143,30 @@ TEST_F(ProjectUnpackTest, AnEntryNamedLikeTheSavedArchiveIsRefused)
     EXPECT_EQ(ReadFileBytes(saved), project);
 }
 
+// Asked between blocks, the check ends the unpacking where it stands: no later archive is
+// unpacked once it has answered true.
 TEST_F(ProjectUnpackTest, AnInterruptionStopsTheUnpacking)
 {
-    const std::string saved = Saved(Archive({ { "Config.WYV", std::string(40000, 'c') }, { "gfx.x", Archive({}) } }));
-    try {
-        ExtractProject(saved, kDefaultExtractLimit, [&] { return fs::exists(At("Config.WYV")); });
-        ADD_FAILURE() << "no error";
-    } catch (const EExtractInterrupted& e) {
-        EXPECT_EQ(std::string(e.what()), "The extraction was interrupted");
+    const std::string project = Archive({ { "Config.WYV", std::string(40000, 'c') },
+                                          { "gfx.x", Archive({ { "skin.bmp", std::string(40000, 'g') } }) },
+                                          { "snd.x", Archive({ { "click.wav", "RIFF" } }) } });
+    const struct {
+        const char* once;
+        const char* never;
+    } moments[] = { { "Config.WYV", "Graphics" }, { "Graphics/skin.bmp", "Sounds" } };
+    for (const auto& moment : moments) {
+        SCOPED_TRACE(moment.once);
+        fs::remove_all(At("Graphics"));
+        const std::string saved = Saved(project);
+        try {
+            ExtractProject(saved, kDefaultExtractLimit, [&] { return fs::exists(At(moment.once)); });
+            ADD_FAILURE() << "no error";
+        } catch (const EExtractInterrupted& e) {
+            EXPECT_EQ(std::string(e.what()), "The extraction was interrupted");
+        }
+        EXPECT_TRUE(fs::exists(At(moment.once)));
+        EXPECT_FALSE(fs::exists(At(moment.never)));
     }
-    EXPECT_FALSE(fs::exists(At("gfx.x")));
-    EXPECT_FALSE(fs::exists(At("Graphics")));
 }
 
 TEST_F(ProjectUnpackTest, NestingStopsAtSixteenLevels)
@@ -202,6 +218,44 @@ TEST_F(ProjectUnpackTest, DeleteFolderRemovesEverythingAndNoLinkTarget)
     DeleteFolder(At("alias").string());
     EXPECT_TRUE(fs::exists(At("keep/precious"))) << "a link to a folder is not a folder to delete";
     DeleteFolder(At("nothing-here").string());
+}
+
+// Root deletes through any permission bits, so a root test runs the deletion as an ordinary
+// user, who owns the folder as a user who unpacked it would.
+TEST_F(ProjectUnpackTest, WriteProtectedFoldersAreDeletedToo)
+{
+    scratch.write("home/WXTemp1/locked/file", "f");
+    scratch.write("home/WXTemp1/locked/inner/file", "f");
+    scratch.write("home/WXTemp1/readonly", "r");
+    const bool root = ::geteuid() == 0;
+    constexpr uid_t user = 65534;
+    if (root) {
+        for (const auto& entry : fs::recursive_directory_iterator(At("home")))
+            ASSERT_EQ(::lchown(entry.path().c_str(), user, user), 0);
+        ASSERT_EQ(::lchown(At("home").c_str(), user, user), 0);
+    }
+    fs::permissions(At("home/WXTemp1/readonly"), fs::perms::owner_read);
+    fs::permissions(At("home/WXTemp1/locked/inner"), fs::perms::owner_read | fs::perms::owner_exec);
+    fs::permissions(At("home/WXTemp1/locked"), fs::perms::owner_read | fs::perms::owner_exec);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::chdir(At("home").c_str()) != 0)
+            ::_exit(2);
+        if (root && (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0))
+            ::_exit(3);
+        try {
+            DeleteFolder("WXTemp1");
+        } catch (...) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_FALSE(fs::exists(At("home/WXTemp1")));
 }
 
 TEST_F(ProjectUnpackTest, AFailedDeletionNamesTheFolder)
