@@ -150,11 +150,20 @@ TEST(HostileArchive, LinksInTheDestinationAreNeverFollowed)
     viaFolder.AddWith("planted", "evil", [](ArchiveFile& f) { f.Path = "sub"; });
     ArchiveWriter viaFile;
     viaFile.Add("link", "evil");
-    for (ArchiveWriter* writer : { &viaFolder, &viaFile }) {
+    const std::pair<ArchiveWriter*, std::string> cases[] = {
+        { &viaFolder, "Unable to create destination path" },
+        { &viaFile, "Cannot create file \"" + (scratch.path() / "out" / "link").string() + "\". Too many levels of symbolic links" },
+    };
+    for (const auto& [writer, error] : cases) {
         TZLBArchive archive;
         archive.ExtractWithPath = true;
         ASSERT_TRUE(archive.Open(scratch.write("a.x", writer->Build()).string()));
-        EXPECT_ANY_THROW(archive.ExtractAll((scratch.path() / "out").string()));
+        try {
+            archive.ExtractAll((scratch.path() / "out").string());
+            ADD_FAILURE() << "no error";
+        } catch (const std::exception& e) {
+            EXPECT_EQ(std::string(e.what()), error);
+        }
     }
     EXPECT_FALSE(fs::exists(scratch.path() / "outside" / "planted"));
     EXPECT_EQ(test::ReadFileBytes(scratch.path() / "outside" / "victim"), "keep");
