@@ -184,8 +184,31 @@ TEST_F(SkinWindowTest, RegionRulesOfTheForm)
     form.OnChange = [&] { ++renders; };
     form.SetShape(0);
     EXPECT_EQ(renders, 1) << "one composition, one change";
+}
+
+// A new threshold takes effect at once at shape 4; at shape 0 the rectangle stays.
+TEST_F(SkinWindowTest, ANewThresholdReshapesTheWindowAtOnceAtShapeFour)
+{
+    TWyvForm form;
+    form.SetBounds(40, 200, 120, 80);
+    form.Graphic->SetFileName(BaseDir + "Disc.bmp");
+    form.Show();
+    WaitMapped(form.Widget());
+    form.Graphic->SetTransparencyMode(4);
+    form.Graphic->SetTransparentColor(Magenta);
+    form.SetAlphaThreshold(255);
+    EXPECT_EQ(ServerShape(form.Widget()), (std::vector<TRect> { { 0, 0, 120, 80 } })) << "shape 0 keeps the rectangle";
+    form.SetShape(4);
+    const CairoRegionPtr none = RegionFromAlpha(form.Bitmap, 255);
+    ASSERT_TRUE(cairo_region_is_empty(none.get()));
+    EXPECT_TRUE(SameArea(ServerShape(form.Widget()), none.get()));
+
     form.SetAlphaThreshold(100);
-    EXPECT_EQ(form.AlphaThreshold(), 100);
+    const CairoRegionPtr disc = RegionFromAlpha(form.Bitmap, 100);
+    ASSERT_FALSE(cairo_region_is_empty(disc.get()));
+    // No resize and no main loop turn: the server already holds the new shape.
+    EXPECT_TRUE(SameArea(ServerShape(form.Widget()), disc.get()));
+    EXPECT_TRUE(SameArea(ServerShape(form.Widget(), true), disc.get())) << "the input shape matches";
 }
 
 TEST_F(SkinWindowTest, FrameWithoutParentKeepsItsRegionUntilShown)
