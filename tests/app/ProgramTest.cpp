@@ -6,6 +6,7 @@
 #include "support/GtkTestUtils.h"
 #include "support/LocalHttpServer.h"
 #include "support/ScratchDir.h"
+#include "support/TestFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -147,9 +148,9 @@ TEST_F(ProgramTest, EmbeddedProjectRunsFromItsTemporaryFolderAndRemovesItAtExit)
     InstallFixture("basic", project.path(), m_server.Origin());
     ScratchDir tmp;
     const auto packed = m_dir.path() / "single";
-    const std::string command = std::string(std::getenv("FABRIKOR_SOURCE_DIR")) + "/scripts/pack-project '"
-        + project.path().string() + "' '" + packed.string() + "' '" + std::getenv("FABRIKOR_BUILD_DIR")
-        + "/fabrikor' > /dev/null";
+    const std::string command = (test::SourceFolder() / "scripts" / "pack-project").string() + " '"
+        + project.path().string() + "' '" + packed.string() + "' '" + (test::BuildFolder() / "fabrikor").string()
+        + "' > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     ProgramRun run(packed, {}, {{"TMPDIR", tmp.path().string()}});
     ASSERT_TRUE(WaitForRequest("/start.html")) << run.Stderr();

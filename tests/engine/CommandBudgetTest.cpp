@@ -7,6 +7,7 @@
 #include "engine/Expansion.h"
 #include "support/CommandSweep.h"
 #include "support/RecordingElements.h"
+#include "support/TestFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -140,10 +141,7 @@ TEST_F(CommandBudgetTest, AnExpansionOutsideACommandEndsWithinTheWorkBoundToo)
 
 std::string ReadFixture(const std::string& name)
 {
-    const char* source = std::getenv("FABRIKOR_SOURCE_DIR");
-    EXPECT_NE(source, nullptr);
-    std::ifstream in(std::filesystem::path(source ? source : ".") / "tests" / "fixtures" / "runaway-commands" / name,
-                     std::ios::binary);
+    std::ifstream in(test::SourceFolder() / "tests" / "fixtures" / "runaway-commands" / name, std::ios::binary);
     EXPECT_TRUE(in) << name;
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

@@ -9,6 +9,7 @@
 #include "platform/ProcessFolders.h"
 #include "skinwin/KUtilities.h"
 #include "support/ScratchDir.h"
+#include "support/TestFolders.h"
 
 namespace fab::test {
 namespace {
@@ -57,9 +58,7 @@ TEST_F(MediaListTest, DecodesEachFormatByItsExtension)
 // Files made by other tools, as a designer would export them (tests/fixtures/images/make-images.sh).
 TEST_F(MediaListTest, DecodesCmykJpegsAndMetafilesToTheColoursOtherDecodersShow)
 {
-    const char* source = std::getenv("FABRIKOR_SOURCE_DIR");
-    ASSERT_TRUE(source) << "FABRIKOR_SOURCE_DIR names the source tree";
-    const std::filesystem::path images = std::filesystem::path(source) / "tests" / "fixtures" / "images";
+    const std::filesystem::path images = test::SourceFolder() / "tests" / "fixtures" / "images";
     // Six 8 x 8 blocks, as ImageMagick, Pillow and gdk-pixbuf decode them.
     const TColor32 blocks[] = { Red, Green, Blue, White, 0xFF808080u, 0xFFFFC040u };
     auto near = [](TColor32 a, TColor32 b) {

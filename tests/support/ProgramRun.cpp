@@ -2,6 +2,7 @@
 
 #include "support/GtkTestUtils.h"
 #include "support/ScratchDir.h"
+#include "support/TestFolders.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -16,14 +17,6 @@
 namespace fab::test {
 
 namespace {
-
-std::filesystem::path EnvFolder(const char* name)
-{
-    const char* value = std::getenv(name);
-    if (!value || !*value)
-        throw std::runtime_error(std::string(name) + " is not set");
-    return value;
-}
 
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to)
 {
@@ -104,14 +97,14 @@ std::filesystem::path InstallProgram(const std::filesystem::path& folder, const 
 {
     const auto target = folder / exeName;
     std::filesystem::create_directories(folder);
-    std::filesystem::copy_file(EnvFolder("FABRIKOR_BUILD_DIR") / "fabrikor", target,
+    std::filesystem::copy_file(BuildFolder() / "fabrikor", target,
                                std::filesystem::copy_options::overwrite_existing);
     return target;
 }
 
 void InstallFixture(const std::string& fixture, const std::filesystem::path& folder, const std::string& server)
 {
-    const auto source = EnvFolder("FABRIKOR_SOURCE_DIR") / "tests" / "fixtures" / fixture;
+    const auto source = SourceFolder() / "tests" / "fixtures" / fixture;
     std::filesystem::create_directories(folder);
     for (const auto& entry : std::filesystem::recursive_directory_iterator(source)) {
         const auto relative = std::filesystem::relative(entry.path(), source);
