@@ -1,6 +1,7 @@
 #include "app/ProgramMain.h"
 
 #include "app/BGForm.h"
+#include "app/EndSignals.h"
 #include "app/Startup.h"
 #include "engine/MainWindow.h"
 #include "platform/ErrorBox.h"
@@ -13,7 +14,6 @@
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 
-#include <csignal>
 #include <memory>
 #include <stdexcept>
 
@@ -60,10 +60,12 @@ public:
         m_main->Background = m_background.get();
     }
 
+    // The signals stay caught after the loop: one that comes while the program ends is kept
+    // until the temporary folder is gone.
     ~TApplication()
     {
-        for (guint source : m_signalSources)
-            g_source_remove(source);
+        if (m_signalSource)
+            g_source_remove(m_signalSource);
     }
 
     TApplication(const TApplication&) = delete;
@@ -72,12 +74,10 @@ public:
     // Runs the message loop; running it shows the main window first.
     void Run()
     {
-        m_signalSources.push_back(g_unix_signal_add(SIGTERM, on_unix_signal, this));
-        m_signalSources.push_back(g_unix_signal_add(SIGINT, on_unix_signal, this));
-        // A signal that came after the unpacking, before these sources existed, closes the
-        // window now, as it would have then.
-        if (const int signal = TakeStartupSignal())
-            ::raise(signal);
+        // A signal that came before the loop, after the unpacking, has left its wake-up: it
+        // closes the window at the loop's first turn, as it would have then.
+        if (EndSignalWakeupFd() >= 0)
+            m_signalSource = g_unix_fd_add(EndSignalWakeupFd(), G_IO_IN, on_end_signal_wakeup, this);
         m_loop = g_main_loop_new(nullptr, FALSE);
         g_idle_add_full(G_PRIORITY_DEFAULT, on_idle_show, this, nullptr);
         g_main_loop_run(m_loop);
@@ -88,6 +88,7 @@ public:
 private:
     void Terminate()
     {
+        m_closing = true;
         if (m_loop)
             g_main_loop_quit(m_loop);
     }
@@ -103,17 +104,19 @@ private:
 
     // The session ends the program: it closes as if the user had closed its window, so the
     // exit sound plays and the temporary folder goes. A dialog that a command is waiting
-    // for would keep the loop from ending, so it ends first; a further signal while the
-    // program is ending closes nothing twice.
-    static gboolean on_unix_signal(gpointer self)
+    // for would keep the loop from ending, so it ends first. A further signal while the
+    // program is ending closes nothing twice: it stays recorded, and the program ends by it
+    // once the folder is gone.
+    static gboolean on_end_signal_wakeup(gint, GIOCondition, gpointer self)
     {
         auto* application = static_cast<TApplication*>(self);
-        if (application->m_closing)
-            return G_SOURCE_CONTINUE;
-        application->m_closing = true;
+        DrainEndSignalWakeups();
         try {
             EndRunningDialogs();
-            application->m_main->Close();
+            if (!application->m_closing && TakeEndSignal() != 0) {
+                application->m_closing = true;
+                application->m_main->Close();
+            }
         } catch (...) {
         }
         return G_SOURCE_CONTINUE;
@@ -122,7 +125,7 @@ private:
     std::unique_ptr<TWXMainWindow> m_main;
     std::unique_ptr<TBackgroundForm> m_background;
     GMainLoop* m_loop = nullptr;
-    std::vector<guint> m_signalSources;
+    guint m_signalSource = 0;
     bool m_closing = false;
 };
 
@@ -134,7 +137,7 @@ void RunApplication(std::vector<std::string> arguments)
         application = std::make_unique<TApplication>(std::move(arguments));
     } catch (const std::exception& error) {
         // A start-up stopped by a signal was asked to end; it has no failure to report.
-        if (!StartupSignalled())
+        if (!EndSignalled())
             ShowErrorBox(error);
         throw;
     }
@@ -191,16 +194,14 @@ int ProgramMain(int argc, char** argv)
     // The automation switches end the program before a display is needed.
     if (FindAutomationSwitch(ProgramArguments(argc, argv)) != TAutomationSwitch::None)
         return 0;
+    CatchEndSignals();
     gdk_set_allowed_backends("x11");
     const int status = RunWithGuards(argc, argv);
     // The web processes are gone with the windows; their extension and channel go too.
     RemovePageChannelFolder();
-    // A signal that stopped the unpacking ends the program as it would have, once the
-    // temporary folder is gone.
-    if (const int signal = TakeStartupSignal()) {
-        std::signal(signal, SIG_DFL);
-        std::raise(signal);
-    }
+    // A signal that stopped the unpacking, or came while the program was ending, ends it as
+    // it would have, once the temporary folder and the channel are gone.
+    EndByRecordedSignal();
     return status;
 }
 

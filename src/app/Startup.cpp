@@ -1,12 +1,11 @@
 #include "app/Startup.h"
 
+#include "app/EndSignals.h"
 #include "package/ProjectUnpack.h"
 #include "package/TempFolder.h"
 #include "platform/ExecutableResource.h"
 #include "platform/ProcessFolders.h"
 
-#include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -25,29 +24,9 @@ void RegisterExitCleanup()
     (void)registered;
 }
 
-// SIGTERM or SIGINT while the project is unpacked; lock-free, so the handler may set it.
-std::atomic<int> g_startupSignal { 0 };
-static_assert(std::atomic<int>::is_always_lock_free);
-
-extern "C" void on_startup_signal(int signal)
-{
-    g_startupSignal.store(signal);
-}
-
-// From before the temporary folder exists, the two signals stop the unpacking instead of
-// ending the program on the spot, so that the folder is deleted.
-void CatchStartupSignals()
-{
-    struct sigaction action {};
-    action.sa_handler = on_startup_signal;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
-}
-
 void StopWhenSignalled()
 {
-    if (StartupSignalled())
+    if (EndSignalled())
         throw EExtractInterrupted("The unpacking was interrupted");
 }
 
@@ -65,30 +44,22 @@ void ChooseBaseDir(const std::string& executable, const std::string& imageFile)
         BaseDir = FolderOf(executable);
         return;
     }
-    CatchStartupSignals();
+    // From before the temporary folder exists, the two signals stop the unpacking instead of
+    // ending the program on the spot, so that the folder is deleted.
+    CatchEndSignals();
     RegisterExitCleanup();
     CreateTempFolder();
     const std::string saved = TempFolder + "/Data.Wyv";
     StopWhenSignalled();
     SaveProjectResource(imageFile, saved);
     StopWhenSignalled();
-    ExtractProject(saved, kDefaultExtractLimit, StartupSignalled);
+    ExtractProject(saved, kDefaultExtractLimit, EndSignalled);
     BaseDir = TempFolder + "/";
 }
 
 void ChooseBaseDir()
 {
     ChooseBaseDir(ExecutablePath(), kSelfExecutable);
-}
-
-bool StartupSignalled()
-{
-    return g_startupSignal.load() != 0;
-}
-
-int TakeStartupSignal()
-{
-    return g_startupSignal.exchange(0);
 }
 
 StartupCleanup::~StartupCleanup()

@@ -10,17 +10,11 @@ namespace fab {
 // "WXTemp<n>" folder in the system's temporary folder, saves the resource there as
 // "Data.Wyv", unpacks it, and sets BaseDir to that folder with a final "/". Otherwise BaseDir
 // is the folder of executable with its final "/". Failures throw; the temporary folder is
-// then left for the clean-up.
+// then left for the clean-up. A SIGTERM or SIGINT (see EndSignals.h) stops the unpacking.
 void ChooseBaseDir(const std::string& executable, const std::string& imageFile);
 
 // The same for the running program.
 void ChooseBaseDir();
-
-// The SIGTERM or SIGINT caught while the project was unpacked (0 when none), forgotten once
-// taken. The program ends by it after the clean-up, or hands it on to its window.
-int TakeStartupSignal();
-// True while such a signal is recorded and not yet taken.
-bool StartupSignalled();
 
 // Deletes the temporary folder when it goes out of scope, also after a failed start-up, and
 // at exit() should the program end without leaving main.

@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <poll.h>
 #include <glib.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -67,6 +68,28 @@ std::vector<std::string> ReadEvents(int watch)
                 events.push_back(std::string(e->mask & IN_CREATE ? "+" : "-") + e->name);
             p += sizeof(inotify_event) + e->len;
         }
+    }
+}
+
+// Waits for an event of the watch that names the file (any file for an empty name); false
+// when none came in time.
+bool WaitForEventOn(int watch, const std::string& name, int timeoutMs)
+{
+    const gint64 end = g_get_monotonic_time() + gint64(timeoutMs) * 1000;
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(watch, buffer, sizeof buffer);
+        for (char* p = buffer; n > 0 && p < buffer + n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(p);
+            if (e->len > 0 && (name.empty() || name == e->name))
+                return true;
+            p += sizeof(inotify_event) + e->len;
+        }
+        const gint64 left = (end - g_get_monotonic_time()) / 1000;
+        if (left <= 0)
+            return false;
+        pollfd ready { watch, POLLIN, 0 };
+        ::poll(&ready, 1, static_cast<int>(left));
     }
 }
 
@@ -226,6 +249,67 @@ TEST_F(EmbeddedProgramTest, ARelativeTmpdirGivesAnAbsoluteFolder)
     EXPECT_EQ(RunCommand({ program.string() }, env, &errors, scratch.path().c_str()), 1);
     g_strfreev(env);
     EXPECT_THAT(errors, HasSubstr("would overwrite the archive it comes from: " + (tmp() / "WXTemp1" / "Data.Wyv").string()));
+    EXPECT_TRUE(TmpIsEmpty());
+}
+
+// True once the process is stopped (by SIGSTOP); false when it did not stop in time.
+bool WaitUntilStopped(int pid, int timeoutMs)
+{
+    const gint64 end = g_get_monotonic_time() + gint64(timeoutMs) * 1000;
+    while (g_get_monotonic_time() < end) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const auto close = line.rfind(')');
+        if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'T')
+            return true;
+        g_usleep(2000);
+    }
+    return false;
+}
+
+// SIGTERM after the unpacking, while the main window is being made, before the main loop
+// runs: the window closes as soon as the loop turns, as it would have then, and the folder
+// goes. The program is stopped at that moment by a preloaded shim.
+TEST_F(EmbeddedProgramTest, ASignalBeforeTheLoopClosesTheWindowAtItsFirstTurn)
+{
+    const fs::path browser = Pack(SampleProject());
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    test::ProgramRun process(browser, {},
+                             { { "TMPDIR", tmp().string() },
+                               { "LD_PRELOAD", FABRIKOR_STOP_SHIM },
+                               { "FABRIKOR_STOP_WHEN_EXISTS", (tmp() / "WXTemp1" / "Config.WYV").string() },
+                               { "ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0" } });
+    ASSERT_TRUE(WaitUntilStopped(process.Pid(), 15000)) << process.Stderr();
+    EXPECT_TRUE(fs::exists(tmp() / "WXTemp1" / "Graphics" / "skin.bmp")) << "the unpacking is over";
+    EXPECT_TRUE(test::TopLevelsOf(process.Pid()).empty()) << "no window is up yet";
+    ::kill(process.Pid(), SIGTERM);
+    ::kill(process.Pid(), SIGCONT);
+    EXPECT_TRUE(process.WaitExit(15000)) << "the signal is not forgotten";
+    EXPECT_EQ(process.ExitCode(), 0) << process.Stderr();
+    EXPECT_TRUE(TmpIsEmpty());
+}
+
+// A second signal while the temporary folder is deleted at exit: the deletion goes on to its
+// end, and then the program ends by that signal.
+TEST_F(EmbeddedProgramTest, ASignalDuringTheDeletionAtExitWaitsForIt)
+{
+    const fs::path project = SampleProject();
+    for (int i = 0; i < 20000; ++i)
+        scratch.write("project/f" + std::to_string(i) + ".txt", "f");
+    const fs::path browser = Pack(project);
+    test::ProgramRun process(browser, {}, { { "TMPDIR", tmp().string() } });
+    ASSERT_TRUE(test::SpinUntil([&] { return !process.Running() || !test::TopLevelsOf(process.Pid()).empty(); }, 15000));
+    ASSERT_TRUE(process.Running()) << process.Stderr();
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    inotify_add_watch(watch, (tmp() / "WXTemp1").c_str(), IN_DELETE);
+    process.Terminate();
+    // At the first entry to go, nearly all the others are still there.
+    EXPECT_TRUE(WaitForEventOn(watch, "", 15000));
+    ::kill(process.Pid(), SIGTERM);
+    ::close(watch);
+    EXPECT_TRUE(process.WaitExit(15000));
+    EXPECT_EQ(process.ExitCode(), -1) << "ended by the signal";
     EXPECT_TRUE(TmpIsEmpty());
 }
 
