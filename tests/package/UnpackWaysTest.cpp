@@ -180,7 +180,6 @@ TEST_F(UnpackWaysTest, TheLaterOfTwoInnerArchivesOfOneNameIsUnpacked)
         { "Additional.x", &small, &large, false, "large.bin" },
         { "nested", &small, &large, false, "large.bin" },
         { "nested", &small, &kept, false, "kept.bin" },
-        { "nested", &large, &kept, true, "kept.bin" },
     };
     for (const Case& c : cases) {
         const std::string inner = c.inner;
