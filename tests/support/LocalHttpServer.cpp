@@ -47,12 +47,12 @@ LocalHttpServer::~LocalHttpServer()
 
 void LocalHttpServer::AddPage(const std::string& path, const std::string& body, const std::string& contentType)
 {
-    m_pages[path] = Page{body, contentType, false, false, {}, false};
+    m_pages[path] = Page{body, contentType, false, false, {}, false, {}};
 }
 
 void LocalHttpServer::AddHeldPage(const std::string& path, const std::string& head, const std::string& rest, int delayMs)
 {
-    Page page{head, "text/html", false, false, {}, false};
+    Page page{head, "text/html", false, false, {}, false, {}};
     page.rest = rest;
     page.delayMs = delayMs;
     m_pages[path] = page;
@@ -77,12 +77,12 @@ void LocalHttpServer::on_held_destroy(void* data)
 
 void LocalHttpServer::AddStalledPage(const std::string& path)
 {
-    m_pages[path] = Page{{}, "text/html", true, false, {}, false};
+    m_pages[path] = Page{{}, "text/html", true, false, {}, false, {}};
 }
 
 void LocalHttpServer::SetMailbox(const std::string& path, const std::string& text)
 {
-    m_pages[path] = Page{text, "text/plain", false, true, {}, false};
+    m_pages[path] = Page{text, "text/plain", false, true, {}, false, {}};
 }
 
 std::string LocalHttpServer::Mailbox(const std::string& path) const
@@ -94,7 +94,7 @@ std::string LocalHttpServer::Mailbox(const std::string& path) const
 void LocalHttpServer::AddDownload(const std::string& path, const std::string& body, const std::string& fileName,
                                   bool unfinished)
 {
-    m_pages[path] = Page{body, "application/octet-stream", false, false, fileName, unfinished};
+    m_pages[path] = Page{body, "application/octet-stream", false, false, fileName, unfinished, {}};
 }
 
 void LocalHttpServer::Disconnect()
