@@ -5,6 +5,7 @@
 #include "package/InflateStream.h"
 #include "package/ZLIBArchive.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -91,6 +92,13 @@ std::uint32_t FileCrc(int dir, const std::string& name)
 // replaces the earlier.
 std::string TargetKey(const std::string& storedName)
 {
+    // Most names are ASCII, where both come down to the letters' case.
+    if (std::all_of(storedName.begin(), storedName.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::string key = storedName;
+        for (char& c : key)
+            c = g_ascii_tolower(c);
+        return key;
+    }
     const std::string name = ArchiveTextToUtf8(storedName);
     const std::unique_ptr<gchar, decltype(&g_free)> normal(
         g_utf8_normalize(name.data(), static_cast<gssize>(name.size()), G_NORMALIZE_ALL), &g_free);
