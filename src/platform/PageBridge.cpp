@@ -2,14 +2,22 @@
 
 #include "platform/CallbackGuard.h"
 
-#include <algorithm>
 
 namespace fab {
 
+// Calls still waiting are answered: nothing of their view is left to give them rights.
 TPageBridge::~TPageBridge()
 {
     if (m_expirySource)
         g_source_remove(m_expirySource);
+    if (m_readySource)
+        g_source_remove(m_readySource);
+    auto waiting = std::move(m_waiting);
+    auto ready = std::move(m_ready);
+    for (auto& call : waiting)
+        call.Answer(TCallerRights::None);
+    for (auto& [answer, rights] : ready)
+        answer(TCallerRights::None);
 }
 
 void TPageBridge::Commit(const std::string& address, bool local)
@@ -66,26 +74,38 @@ void TPageBridge::WhenKnown(const TBridgeCaller& caller, std::function<void(TCal
     ScheduleExpiry();
 }
 
-// An answer may run a command that changes or ends this bridge (a page's "Close"): every
-// answer is taken out first and run last, without the bridge.
+// The answers run from the main loop, never inside the WebKit signal that brought the commit:
+// an answer runs the page's command, which may change the view or end it.
 void TPageBridge::AnswerWaiting(bool expired)
 {
     const gint64 now = g_get_monotonic_time();
-    std::vector<std::pair<std::function<void(TCallerRights)>, TCallerRights>> ready;
     std::erase_if(m_waiting, [&](TWaitingCall& call) {
         std::optional<TCallerRights> rights = RightsOf(call.Caller);
         if (!rights && expired && call.Deadline <= now)
             rights = TCallerRights::None;
         if (rights)
-            ready.emplace_back(std::move(call.Answer), *rights);
+            m_ready.emplace_back(std::move(call.Answer), *rights);
         return rights.has_value();
     });
     if (m_waiting.empty() && m_expirySource && !expired) {
         g_source_remove(m_expirySource);
         m_expirySource = 0;
     }
+    if (!m_ready.empty() && !m_readySource)
+        m_readySource = g_idle_add_full(G_PRIORITY_HIGH_IDLE, on_idle_answer, this, nullptr);
+}
+
+// An answer may end this bridge (a page's "Close"): the answers are taken out first and run
+// without it.
+gboolean TPageBridge::on_idle_answer(gpointer self)
+{
+    auto* bridge = static_cast<TPageBridge*>(self);
+    bridge->m_readySource = 0;
+    auto ready = std::move(bridge->m_ready);
+    bridge->m_ready.clear();
     for (auto& [answer, rights] : ready)
-        answer(rights);
+        Guarded([&] { answer(rights); });
+    return G_SOURCE_REMOVE;
 }
 
 void TPageBridge::ScheduleExpiry()
@@ -98,13 +118,11 @@ void TPageBridge::ScheduleExpiry()
 gboolean TPageBridge::on_timeout_expire(gpointer self)
 {
     auto* bridge = static_cast<TPageBridge*>(self);
-    // The answers may end the bridge, so the source is settled before they run.
-    const bool last = std::all_of(bridge->m_waiting.begin(), bridge->m_waiting.end(),
-                                  [](const TWaitingCall& call) { return call.Deadline <= g_get_monotonic_time(); });
-    if (last)
-        bridge->m_expirySource = 0;
     Guarded([&] { bridge->AnswerWaiting(true); });
-    return last ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+    if (!bridge->m_waiting.empty())
+        return G_SOURCE_CONTINUE;
+    bridge->m_expirySource = 0;
+    return G_SOURCE_REMOVE;
 }
 
 }

@@ -57,7 +57,7 @@ public:
 
     // The caller's rights now, or nothing while its document's commit is on its way.
     std::optional<TCallerRights> RightsOf(const TBridgeCaller& caller) const;
-    // Answers with the caller's rights now, or once they are known.
+    // Answers with the caller's rights now, or from the main loop once they are known.
     void WhenKnown(const TBridgeCaller& caller, std::function<void(TCallerRights)> answer);
 
     bool CommittedLocal() const { return m_local; }
@@ -80,6 +80,7 @@ private:
     void AnswerWaiting(bool expired);
     void ScheduleExpiry();
     static gboolean on_timeout_expire(gpointer self);
+    static gboolean on_idle_answer(gpointer self);
 
     std::string m_address;
     bool m_local = false;
@@ -87,7 +88,10 @@ private:
     bool m_commitMet = false;
     std::optional<TMainDocument> m_main;
     std::vector<TWaitingCall> m_waiting;
+    // Answers known and not yet given.
+    std::vector<std::pair<std::function<void(TCallerRights)>, TCallerRights>> m_ready;
     unsigned m_expirySource = 0;
+    unsigned m_readySource = 0;
 };
 
 }

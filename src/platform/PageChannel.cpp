@@ -197,11 +197,27 @@ private:
     bool m_broken = false;
 };
 
-void TChannelAnswer::operator()(bool ok, const std::string& text)
+TChannelAnswer::TChannelAnswer(std::weak_ptr<TChannelPeer> peer)
+    : m_state(std::make_shared<TState>())
 {
-    if (auto peer = m_peer.lock())
+    m_state->Peer = std::move(peer);
+}
+
+void TChannelAnswer::operator()(bool ok, const std::string& text) const
+{
+    if (!m_state || m_state->Answered)
+        return;
+    m_state->Answered = true;
+    if (auto peer = m_state->Peer.lock())
         peer->Answer(ok, text);
-    m_peer.reset();
+}
+
+TChannelAnswer::TState::~TState()
+{
+    if (Answered)
+        return;
+    if (auto peer = Peer.lock())
+        peer->Answer(false, "The call was not answered");
 }
 
 TPageChannel& TPageChannel::Get()

@@ -32,15 +32,22 @@ struct TChannelRequest {
     std::string Text;
 };
 
-// Answers one request, once; answering after the peer has gone does nothing.
+// Answers one request, once; answering after the peer has gone does nothing. A request that
+// is never answered (its answer dropped on some path) is answered with a failure when the
+// last copy goes, so that no page waits for ever.
 class TChannelAnswer {
 public:
     TChannelAnswer() = default;
-    explicit TChannelAnswer(std::weak_ptr<TChannelPeer> peer) : m_peer(std::move(peer)) { }
-    void operator()(bool ok, const std::string& text);
+    explicit TChannelAnswer(std::weak_ptr<TChannelPeer> peer);
+    void operator()(bool ok, const std::string& text) const;
 
 private:
-    std::weak_ptr<TChannelPeer> m_peer;
+    struct TState {
+        std::weak_ptr<TChannelPeer> Peer;
+        bool Answered = false;
+        ~TState();
+    };
+    std::shared_ptr<TState> m_state;
 };
 
 class TPageChannel {

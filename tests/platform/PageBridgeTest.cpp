@@ -113,7 +113,8 @@ TEST(PageBridgeTest, AWaitingCallIsAnsweredAtItsCommitOrGivesUp)
     bridge.WhenKnown(Main(A, 1), [&](TCallerRights r) { answers.push_back(r); });
     EXPECT_TRUE(answers.empty());
     bridge.Commit("x", true);
-    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_TRUE(answers.empty()) << "never inside the commit's own signal";
+    ASSERT_TRUE(SpinUntil([&] { return answers.size() == 1; }));
     EXPECT_EQ(answers[0], Top);
 
     // A call whose document never meets a commit is refused once the wait is over.
@@ -125,8 +126,9 @@ TEST(PageBridgeTest, AWaitingCallIsAnsweredAtItsCommitOrGivesUp)
     EXPECT_EQ(bridge.Waiting(), 0u);
 }
 
-TEST(PageBridgeTest, AnAnswerMayEndTheBridge)
+TEST(PageBridgeTest, AnAnswerMayEndTheBridgeAndAnEndedBridgeAnswersEveryCall)
 {
+    ASSERT_TRUE(EnsureGtk());
     auto bridge = std::make_unique<TPageBridge>();
     bool answered = false;
     bridge->Announce(A, 1, "x");
@@ -135,8 +137,16 @@ TEST(PageBridgeTest, AnAnswerMayEndTheBridge)
         bridge.reset();
     });
     bridge->Commit("x", false);
-    EXPECT_TRUE(answered);
+    EXPECT_TRUE(SpinUntil([&] { return answered; }));
     EXPECT_FALSE(bridge);
+
+    std::vector<TCallerRights> answers;
+    bridge = std::make_unique<TPageBridge>();
+    bridge->Announce(A, 1, "x");
+    bridge->WhenKnown(Main(A, 1), [&](TCallerRights r) { answers.push_back(r); });
+    bridge.reset();
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0], None);
 }
 
 }

@@ -47,15 +47,13 @@ LocalHttpServer::~LocalHttpServer()
 
 void LocalHttpServer::AddPage(const std::string& path, const std::string& body, const std::string& contentType)
 {
-    m_pages[path] = Page{body, contentType, false, false, {}, false, {}};
+    m_pages[path] = Page{body, contentType, false, false, {}, false};
 }
 
 void LocalHttpServer::AddHeldPage(const std::string& path, const std::string& head, const std::string& rest, int delayMs)
 {
-    Page page{head, "text/html", false, false, {}, false, {}};
-    page.rest = rest;
-    page.delayMs = delayMs;
-    m_pages[path] = page;
+    m_pages[path] = Page{head, "text/html", false, false, {}, false};
+    m_heldPages[path] = HeldPage{rest, delayMs};
 }
 
 int LocalHttpServer::on_timeout_release(void* data)
@@ -77,12 +75,12 @@ void LocalHttpServer::on_held_destroy(void* data)
 
 void LocalHttpServer::AddStalledPage(const std::string& path)
 {
-    m_pages[path] = Page{{}, "text/html", true, false, {}, false, {}};
+    m_pages[path] = Page{{}, "text/html", true, false, {}, false};
 }
 
 void LocalHttpServer::SetMailbox(const std::string& path, const std::string& text)
 {
-    m_pages[path] = Page{text, "text/plain", false, true, {}, false, {}};
+    m_pages[path] = Page{text, "text/plain", false, true, {}, false};
 }
 
 std::string LocalHttpServer::Mailbox(const std::string& path) const
@@ -94,7 +92,7 @@ std::string LocalHttpServer::Mailbox(const std::string& path) const
 void LocalHttpServer::AddDownload(const std::string& path, const std::string& body, const std::string& fileName,
                                   bool unfinished)
 {
-    m_pages[path] = Page{body, "application/octet-stream", false, false, fileName, unfinished, {}};
+    m_pages[path] = Page{body, "application/octet-stream", false, false, fileName, unfinished};
 }
 
 void LocalHttpServer::Disconnect()
@@ -149,14 +147,14 @@ void LocalHttpServer::Handle(SoupServerMessage* message, const char* path)
     if (!page->second.attachment.empty())
         soup_message_headers_append(headers, "Content-Disposition",
                                     ("attachment; filename=\"" + page->second.attachment + "\"").c_str());
-    if (page->second.delayMs >= 0) {
+    if (auto held = m_heldPages.find(path); held != m_heldPages.end()) {
         soup_message_headers_set_content_type(headers, page->second.type.c_str(), nullptr);
         soup_message_headers_set_encoding(headers, SOUP_ENCODING_CHUNKED);
         soup_message_body_append(soup_server_message_get_response_body(message), SOUP_MEMORY_COPY,
                                  page->second.body.data(), page->second.body.size());
-        auto held = std::make_unique<Held>(Held{this, static_cast<SoupServerMessage*>(g_object_ref(message)), page->second.rest, 0});
-        Held* kept = held.release();
-        kept->Id = g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(page->second.delayMs), on_timeout_release, kept,
+        Held* kept = std::make_unique<Held>(Held{this, static_cast<SoupServerMessage*>(g_object_ref(message)), held->second.Rest, 0})
+                         .release();
+        kept->Id = g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(held->second.DelayMs), on_timeout_release, kept,
                                       on_held_destroy);
         m_holds.push_back(kept->Id);
         return;

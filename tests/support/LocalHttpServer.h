@@ -53,8 +53,10 @@ private:
         bool mailbox = false;
         std::string attachment;
         bool unfinished = false;
-        std::string rest;
-        int delayMs = -1;
+    };
+    struct HeldPage {
+        std::string Rest;
+        int DelayMs = 0;
     };
     struct Held {
         LocalHttpServer* Server;
@@ -74,6 +76,7 @@ private:
     std::map<std::string, std::string> m_userAgents;
     std::vector<SoupServerMessage*> m_stalled;
     std::vector<SoupServerMessage*> m_unfinished;
+    std::map<std::string, HeldPage> m_heldPages;
     std::vector<unsigned> m_holds;
 };
 
