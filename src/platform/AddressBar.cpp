@@ -3,6 +3,8 @@
 #include "platform/CallbackGuard.h"
 #include "platform/SettingsStore.h"
 
+#include <gdk/gdkx.h>
+
 #include <algorithm>
 
 namespace fab {
@@ -40,7 +42,7 @@ TIEAddress::TIEAddress()
     // each further one cost more: it is made when the field first takes the focus, before
     // anything can be typed into it.
     g_signal_connect(m_entry, "focus-in-event", G_CALLBACK(on_entry_focus_in_event), this);
-    g_signal_connect(m_entry, "key-press-event", G_CALLBACK(on_entry_key_press_event), this);
+    ConnectKeys();
     g_signal_connect(m_button, "clicked", G_CALLBACK(on_button_clicked), this);
     gtk_widget_show_all(m_box.get());
 }
@@ -68,7 +70,36 @@ GtkEntryCompletion* TIEAddress::Completion()
     gtk_entry_set_completion(Entry(), completion);
     g_signal_connect(completion, "match-selected", G_CALLBACK(on_completion_match_selected), this);
     g_object_unref(completion);
+    ConnectKeys();
     return completion;
+}
+
+// The completion reads the field's keys through a handler of its own, and handlers run in
+// the order they were connected. The bar's comes after it, so that Enter on a highlighted row
+// of the pop-up is the pop-up's pick, while Enter with no row highlighted still reaches the bar.
+void TIEAddress::ConnectKeys()
+{
+    if (m_keyHandler)
+        g_signal_handler_disconnect(m_entry, m_keyHandler);
+    m_keyHandler = g_signal_connect(m_entry, "key-press-event", G_CALLBACK(on_entry_key_press_event), this);
+}
+
+// Without a window manager nothing gives a window the keyboard: the X server sends the keys
+// to whatever is under the pointer, and the field's focus lasts only while the pointer stays.
+// The completion pop-up takes the pointer when it opens, so the field would lose its focus
+// and the pop-up would close at once; the field's window takes the keyboard itself instead.
+void TIEAddress::TakeKeyboard()
+{
+    GtkWidget* top = gtk_widget_get_toplevel(m_entry);
+    GdkWindow* window = top ? gtk_widget_get_window(top) : nullptr;
+    if (!window || !GDK_IS_X11_WINDOW(window))
+        return;
+    Display* display = GDK_WINDOW_XDISPLAY(window);
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    if (focus == None || focus == PointerRoot || focus == DefaultRootWindow(display))
+        gdk_window_focus(window, gtk_get_current_event_time());
 }
 
 std::string TIEAddress::Text() const
@@ -215,7 +246,11 @@ void TIEAddress::ShowList()
 
 gboolean TIEAddress::on_entry_focus_in_event(GtkWidget*, GdkEventFocus*, gpointer self)
 {
-    Guarded([&] { static_cast<TIEAddress*>(self)->Completion(); });
+    Guarded([&] {
+        auto* bar = static_cast<TIEAddress*>(self);
+        bar->TakeKeyboard();
+        bar->Completion();
+    });
     return FALSE;
 }
 

@@ -71,6 +71,8 @@ private:
     void SaveHistory();
     void RefreshCompletion();
     void ShowList();
+    void ConnectKeys();
+    void TakeKeyboard();
 
     static gboolean on_entry_focus_in_event(GtkWidget* widget, GdkEventFocus* event, gpointer self);
     static gboolean on_entry_key_press_event(GtkWidget* widget, GdkEventKey* event, gpointer self);
@@ -82,6 +84,7 @@ private:
     GObjectPtr<GtkWidget> m_box;
     GtkWidget* m_entry = nullptr;
     GtkWidget* m_button = nullptr;
+    gulong m_keyHandler = 0;
     GObjectPtr<GtkListStore> m_completionModel;
     GObjectPtr<GtkWidget> m_menu;
     std::vector<std::string> m_history;
