@@ -108,5 +108,19 @@ TEST_F(AddressBarKeysTest, EnterWithNoRowHighlightedOpensTheTypedTextOnce)
     EXPECT_FALSE(ShownPopUp());
 }
 
+
+TEST_F(AddressBarKeysTest, AnAddressThatCannotBeOpenedStaysInTheBarForTheUserToCorrect)
+{
+    const std::string typo = "http://127.0.0.1:1/typo.html";
+    m_bar->SetText(typo);
+    PressKey(XDisplay(), XK_Return);
+    ASSERT_TRUE(SpinUntil([&] { return m_main->Web().LocationURL() == typo; }, 10000)) << m_main->Web().LocationURL();
+    WaitForLoad();
+    SpinFor(300);
+    EXPECT_EQ(m_main->Web().LocationURL(), typo);
+    EXPECT_EQ(m_bar->Text(), typo);
+    EXPECT_EQ(m_main->Web().LocationName(), "Page not shown");
+}
+
 }
 }
