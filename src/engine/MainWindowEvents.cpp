@@ -108,6 +108,10 @@ void TWXMainWindow::WebBeforeNavigate2(TBeforeNavigate& args)
     // since a hook may cancel one.
     if (!args.Initial)
         args.Cancel = MainWeb->Hooks->RunUrlHooks(args.Url, args.Cancel);
+    // The bars show where the page goes from now on; its commit corrects a redirect. A frame's
+    // own page never shows.
+    if (args.TargetFrame.empty() && !args.Cancel && args.TopDocument)
+        UpdateAddressBars(*this, *m_web, args.Url);
 }
 
 void TWXMainWindow::WebTitleChange(const std::string& title)
@@ -193,8 +197,8 @@ void TWXMainWindow::WebWindowSetHeight(int height)
 
 void TWXMainWindow::WebNavigateComplete2(const std::string& url)
 {
-    // Only the view's top document completes a navigation here, so a frame's page, a
-    // cancelled navigation or one into a named frame never reaches the address bars.
+    // Only the view's top document completes a navigation here, with the address it really
+    // shows: the bars take a redirect's target, or a page's own change of address, here.
     UpdateAddressBars(*this, *m_web, url);
     MainWeb->Relayout();
 }

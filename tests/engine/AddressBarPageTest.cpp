@@ -1,10 +1,12 @@
-// An address bar on a real main window, driven by real keys through the X server as a user
-// types: Enter opens the typed address, and a row picked from the completion pop-up with the
-// arrow keys and Enter opens that row's address, once, with pages from 127.0.0.1.
+// An address bar on a real main window with pages from 127.0.0.1, driven by real keys through
+// the X server as a user types: Enter opens the typed address, a row picked from the completion
+// pop-up with the arrow keys and Enter opens that row's address, once; the bar follows the
+// page's own navigations as they begin, and keeps an address that cannot be opened.
 #include "MainWindowFixture.h"
 
 #include "engine/Edit.h"
 #include "platform/AddressBar.h"
+#include "platform/SettingsStore.h"
 #include "support/XPointer.h"
 
 #include <gdk/gdkx.h>
@@ -14,13 +16,18 @@
 namespace fab::test {
 namespace {
 
-class AddressBarKeysTest : public MainWindowFixture {
+class AddressBarPageTest : public MainWindowFixture {
 protected:
     void SetUp() override
     {
         MainWindowFixture::SetUp();
+        ForgetTypedAddresses();
         for (const char* page : {"/pick-one.html", "/pick-two.html"})
             m_server.AddPage(page, "<html><body>picked</body></html>");
+        m_server.AddPage("/links.html", "<html><body style='margin:0'><a href='/slow.html' style='display:block;"
+                                        "width:200px;height:40px'>slow</a></body></html>");
+        m_server.AddStalledPage("/slow.html");
+        m_server.AddPage("/moving.html", "<html><body><script>location.replace('/second.html')</script></body></html>");
         Make({"Object=MainDialog", "Width=400", "Height=300", "Position=Upper Left", "NormalState=Normal", "end",
               "Object=Web", "Startpage=" + m_server.Url("/start.html"), "end", "Object=Edit", "Name=AB",
               "Style=Addressbar Main Web", "Parent=Main Dialog", "ThreeD=1", "end", "Object=State", "Name=Normal",
@@ -31,6 +38,20 @@ protected:
         ASSERT_TRUE(m_bar);
         ClickInWidget(GTK_WIDGET(m_bar->Entry()), 20, 8);
         ASSERT_TRUE(SpinUntil([&] { return gtk_widget_has_focus(GTK_WIDGET(m_bar->Entry())); }));
+    }
+
+    void TearDown() override
+    {
+        MainWindowFixture::TearDown();
+        ForgetTypedAddresses();
+    }
+
+    // The typed addresses are the program's, kept for every later bar of this test program.
+    static void ForgetTypedAddresses()
+    {
+        TSettingsStore store = TSettingsStore::ForProgram().Browser();
+        for (const auto& name : store.Names())
+            store.Remove(name);
     }
 
     Display* XDisplay() const { return GDK_DISPLAY_XDISPLAY(gdk_display_get_default()); }
@@ -63,7 +84,7 @@ protected:
     TIEAddress* m_bar = nullptr;
 };
 
-TEST_F(AddressBarKeysTest, DownAndEnterInTheCompletionPopUpOpenTheHighlightedAddressOnce)
+TEST_F(AddressBarPageTest, DownAndEnterInTheCompletionPopUpOpenTheHighlightedAddressOnce)
 {
     Open("/pick-one.html");
     Open("/pick-two.html");
@@ -91,7 +112,7 @@ TEST_F(AddressBarKeysTest, DownAndEnterInTheCompletionPopUpOpenTheHighlightedAdd
     EXPECT_FALSE(ShownPopUp());
 }
 
-TEST_F(AddressBarKeysTest, EnterWithNoRowHighlightedOpensTheTypedTextOnce)
+TEST_F(AddressBarPageTest, EnterWithNoRowHighlightedOpensTheTypedTextOnce)
 {
     Open("/pick-one.html");
     const int one = m_server.RequestCount("/pick-one.html");
@@ -109,7 +130,7 @@ TEST_F(AddressBarKeysTest, EnterWithNoRowHighlightedOpensTheTypedTextOnce)
 }
 
 
-TEST_F(AddressBarKeysTest, AnAddressThatCannotBeOpenedStaysInTheBarForTheUserToCorrect)
+TEST_F(AddressBarPageTest, AnAddressThatCannotBeOpenedStaysInTheBarForTheUserToCorrect)
 {
     const std::string typo = "http://127.0.0.1:1/typo.html";
     m_bar->SetText(typo);
@@ -120,6 +141,26 @@ TEST_F(AddressBarKeysTest, AnAddressThatCannotBeOpenedStaysInTheBarForTheUserToC
     EXPECT_EQ(m_main->Web().LocationURL(), typo);
     EXPECT_EQ(m_bar->Text(), typo);
     EXPECT_EQ(m_main->Web().LocationName(), "Page not shown");
+}
+
+
+TEST_F(AddressBarPageTest, TheBarShowsWhereThePageGoesAsItBeginsAndTheCommitCorrectsIt)
+{
+    Open("/links.html");
+    ClickInWidget(m_main->Web().Widget(), 20, 20);
+    ASSERT_TRUE(SpinUntil([&] { return m_server.RequestCount("/slow.html") == 1; }, 10000));
+    EXPECT_EQ(m_bar->Text(), m_server.Url("/slow.html")) << "while the page loads";
+    m_main->Web().Stop();
+    ASSERT_TRUE(SpinUntil([&] { return !m_main->Web().Busy(); }));
+    SpinFor(200);
+    EXPECT_EQ(m_bar->Text(), m_server.Url("/slow.html")) << "after Cancel";
+    EXPECT_EQ(m_main->Web().LocationURL(), m_server.Url("/links.html"));
+
+    // The page moves on by itself, without the user: only its commit shows where it went.
+    m_main->Web().Navigate(m_server.Url("/moving.html"));
+    ASSERT_TRUE(SpinUntil([&] { return m_main->Web().LocationURL() == m_server.Url("/second.html"); }, 10000));
+    WaitForLoad();
+    EXPECT_EQ(m_bar->Text(), m_server.Url("/second.html"));
 }
 
 }
