@@ -165,10 +165,38 @@ TWebBrowser* TWXMainWindow::OpenFurtherWindow()
     auto window = std::make_unique<TWXMainWindow>(std::move(options));
     window->IsMainForm = false;
     window->m_takesNewPage = true;
+    // The first window holds them all, so that a further window that closes goes alone and
+    // the windows it opened stay.
+    TWXMainWindow* owner = First() ? First() : this;
+    window->m_owner = owner;
     TWXMainWindow& shown = *window;
-    m_further.push_back(std::move(window));
+    owner->m_further.push_back(std::move(window));
     shown.Show();
     return target;
+}
+
+void TWXMainWindow::FurtherWindowClosed()
+{
+    if (!m_freeSource)
+        m_freeSource = g_idle_add(on_idle_free_closed_windows, this);
+}
+
+void TWXMainWindow::FreeClosedWindows()
+{
+    m_freeSource = 0;
+    // A dialog runs its own loop inside the event that opened it, maybe an event of the
+    // closed window: that window is freed only once every such event is over.
+    if (g_main_depth() > 1) {
+        m_freeSource = g_timeout_add(200, on_idle_free_closed_windows, this);
+        return;
+    }
+    std::erase_if(m_further, [](const std::unique_ptr<TWXMainWindow>& window) { return window->m_closed; });
+}
+
+gboolean TWXMainWindow::on_idle_free_closed_windows(gpointer self)
+{
+    Guarded([&] { static_cast<TWXMainWindow*>(self)->FreeClosedWindows(); });
+    return G_SOURCE_REMOVE;
 }
 
 void TWXMainWindow::WebToolBar(bool visible)
