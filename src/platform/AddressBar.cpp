@@ -3,8 +3,6 @@
 #include "platform/CallbackGuard.h"
 #include "platform/SettingsStore.h"
 
-#include <gdk/gdkx.h>
-
 #include <algorithm>
 
 namespace fab {
@@ -82,24 +80,6 @@ void TIEAddress::ConnectKeys()
     if (m_keyHandler)
         g_signal_handler_disconnect(m_entry, m_keyHandler);
     m_keyHandler = g_signal_connect(m_entry, "key-press-event", G_CALLBACK(on_entry_key_press_event), this);
-}
-
-// Without a window manager nothing gives a window the keyboard: the X server sends the keys
-// to whatever is under the pointer, and the field's focus lasts only while the pointer stays.
-// The completion pop-up takes the pointer when it opens, so the field would lose its focus
-// and the pop-up would close at once; the field's window takes the keyboard itself instead.
-void TIEAddress::TakeKeyboard()
-{
-    GtkWidget* top = gtk_widget_get_toplevel(m_entry);
-    GdkWindow* window = top ? gtk_widget_get_window(top) : nullptr;
-    if (!window || !GDK_IS_X11_WINDOW(window))
-        return;
-    Display* display = GDK_WINDOW_XDISPLAY(window);
-    Window focus = None;
-    int revert = 0;
-    XGetInputFocus(display, &focus, &revert);
-    if (focus == None || focus == PointerRoot || focus == DefaultRootWindow(display))
-        gdk_window_focus(window, gtk_get_current_event_time());
 }
 
 std::string TIEAddress::Text() const
@@ -248,7 +228,8 @@ gboolean TIEAddress::on_entry_focus_in_event(GtkWidget*, GdkEventFocus*, gpointe
 {
     Guarded([&] {
         auto* bar = static_cast<TIEAddress*>(self);
-        bar->TakeKeyboard();
+        // The completion pop-up takes the pointer as it opens, which must not end the focus.
+        bar->m_keyboard.Take(bar->m_entry);
         bar->Completion();
     });
     return FALSE;

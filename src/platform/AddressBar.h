@@ -6,6 +6,7 @@
 
 #include <gtk/gtk.h>
 
+#include "platform/KeyboardHold.h"
 #include "platform/SettingsStore.h"
 
 #include <functional>
@@ -72,7 +73,6 @@ private:
     void RefreshCompletion();
     void ShowList();
     void ConnectKeys();
-    void TakeKeyboard();
 
     static gboolean on_entry_focus_in_event(GtkWidget* widget, GdkEventFocus* event, gpointer self);
     static gboolean on_entry_key_press_event(GtkWidget* widget, GdkEventKey* event, gpointer self);
@@ -90,6 +90,7 @@ private:
     std::vector<std::string> m_history;
     std::optional<TSettingsStore> m_store;
     int m_itemHeight = 0;
+    TKeyboardHold m_keyboard;
 };
 
 // The settings-store value names that hold the typed addresses: "TypedURLs\url1" onwards.

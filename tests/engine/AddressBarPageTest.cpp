@@ -11,6 +11,7 @@
 
 #include <gdk/gdkx.h>
 
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 namespace fab::test {
@@ -55,6 +56,14 @@ protected:
     }
 
     Display* XDisplay() const { return GDK_DISPLAY_XDISPLAY(gdk_display_get_default()); }
+
+    Window KeyboardWindow() const
+    {
+        Window focus = None;
+        int revert = 0;
+        XGetInputFocus(XDisplay(), &focus, &revert);
+        return focus;
+    }
 
     // The text put into the field, and then Enter typed.
     void Open(const std::string& path)
@@ -110,6 +119,11 @@ TEST_F(AddressBarPageTest, DownAndEnterInTheCompletionPopUpOpenTheHighlightedAdd
     EXPECT_EQ(m_server.RequestCount("/pick"), 0) << "the typed text is not opened";
     EXPECT_EQ(m_bar->Text(), m_server.Url("/pick-one.html"));
     EXPECT_FALSE(ShownPopUp());
+
+    // Away from the program's windows the keys follow the pointer again, as they did before.
+    XTestFakeMotionEvent(XDisplay(), -1, 1200, 1000, CurrentTime);
+    XFlush(XDisplay());
+    EXPECT_TRUE(SpinUntil([&] { return KeyboardWindow() == PointerRoot; })) << KeyboardWindow();
 }
 
 TEST_F(AddressBarPageTest, EnterWithNoRowHighlightedOpensTheTypedTextOnce)
