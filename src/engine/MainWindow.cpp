@@ -140,6 +140,9 @@ void TWXMainWindow::Teardown()
         g_firstMainWindow = nullptr;
     m_minimized.clear();
     // The further windows' browsers stand on this one's: they go first.
+    if (m_freeSource)
+        g_source_remove(m_freeSource);
+    m_freeSource = 0;
     m_further.clear();
     // No event of the browser may reach an element once they are gone.
     UnwireBrowserEvents();

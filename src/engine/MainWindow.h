@@ -186,6 +186,9 @@ private:
     void WebCloseQuery();
     // "Allow": a further main window, shown, whose browser takes a page's new window.
     TWebBrowser* OpenFurtherWindow();
+    // A further window has closed: it is freed once the events that closed it are over.
+    void FurtherWindowClosed();
+    void FreeClosedWindows();
     void PreScanUserAgent();
     void PlayStartSound();
     void PlayExitSound();
@@ -211,6 +214,7 @@ private:
     static gboolean on_window_delete_event(GtkWidget* widget, GdkEvent* event, gpointer self);
     static gboolean on_window_configure_event(GtkWidget* widget, GdkEventConfigure* event, gpointer self);
     static gboolean on_window_event(GtkWidget* widget, GdkEvent* event, gpointer self);
+    static gboolean on_idle_free_closed_windows(gpointer self);
 
     TMainWindowOptions m_options;
     std::unique_ptr<TSettingsStore> m_settings;
@@ -237,8 +241,13 @@ private:
     std::optional<GdkEventButton> m_lastPress;
     // The other windows of the program that Minimize took with this one.
     std::vector<GObjectPtr<GtkWidget>> m_minimized;
-    // The windows opened for pages' new windows; they only hide when closed.
+    // The windows opened for pages' new windows, of this window and of every further one;
+    // each is freed soon after it closes.
     std::vector<std::unique_ptr<TWXMainWindow>> m_further;
+    // For a further window: the window that holds it, told when it closes.
+    TWXMainWindow* m_owner = nullptr;
+    bool m_closed = false;
+    guint m_freeSource = 0;
     // On for a further window: its main web view awaits the page that asked for it.
     bool m_takesNewPage = false;
 };

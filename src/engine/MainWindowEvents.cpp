@@ -108,6 +108,10 @@ void TWXMainWindow::WebBeforeNavigate2(TBeforeNavigate& args)
     // since a hook may cancel one.
     if (!args.Initial)
         args.Cancel = MainWeb->Hooks->RunUrlHooks(args.Url, args.Cancel);
+    // The bars show where the page goes from now on; its commit corrects a redirect. A frame's
+    // own page never shows.
+    if (args.TargetFrame.empty() && !args.Cancel && args.TopDocument)
+        UpdateAddressBars(*this, *m_web, args.Url);
 }
 
 void TWXMainWindow::WebTitleChange(const std::string& title)
@@ -161,10 +165,38 @@ TWebBrowser* TWXMainWindow::OpenFurtherWindow()
     auto window = std::make_unique<TWXMainWindow>(std::move(options));
     window->IsMainForm = false;
     window->m_takesNewPage = true;
+    // The first window holds them all, so that a further window that closes goes alone and
+    // the windows it opened stay.
+    TWXMainWindow* owner = First() ? First() : this;
+    window->m_owner = owner;
     TWXMainWindow& shown = *window;
-    m_further.push_back(std::move(window));
+    owner->m_further.push_back(std::move(window));
     shown.Show();
     return target;
+}
+
+void TWXMainWindow::FurtherWindowClosed()
+{
+    if (!m_freeSource)
+        m_freeSource = g_idle_add(on_idle_free_closed_windows, this);
+}
+
+void TWXMainWindow::FreeClosedWindows()
+{
+    m_freeSource = 0;
+    // A dialog runs its own loop inside the event that opened it, maybe an event of the
+    // closed window: that window is freed only once every such event is over.
+    if (g_main_depth() > 1) {
+        m_freeSource = g_timeout_add(200, on_idle_free_closed_windows, this);
+        return;
+    }
+    std::erase_if(m_further, [](const std::unique_ptr<TWXMainWindow>& window) { return window->m_closed; });
+}
+
+gboolean TWXMainWindow::on_idle_free_closed_windows(gpointer self)
+{
+    Guarded([&] { static_cast<TWXMainWindow*>(self)->FreeClosedWindows(); });
+    return G_SOURCE_REMOVE;
 }
 
 void TWXMainWindow::WebToolBar(bool visible)
@@ -193,8 +225,8 @@ void TWXMainWindow::WebWindowSetHeight(int height)
 
 void TWXMainWindow::WebNavigateComplete2(const std::string& url)
 {
-    // Only the view's top document completes a navigation here, so a frame's page, a
-    // cancelled navigation or one into a named frame never reaches the address bars.
+    // Only the view's top document completes a navigation here, with the address it really
+    // shows: the bars take a redirect's target, or a page's own change of address, here.
     UpdateAddressBars(*this, *m_web, url);
     MainWeb->Relayout();
 }

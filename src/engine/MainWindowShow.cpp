@@ -27,6 +27,9 @@ void TWXMainWindow::Close()
         return;
     }
     m_form->Hide();
+    m_closed = true;
+    if (m_owner)
+        m_owner->FurtherWindowClosed();
 }
 
 bool TWXMainWindow::IsScreenSaver() const

@@ -349,6 +349,9 @@ void TXToolWeb::WebBeforeNavigate2(TBeforeNavigate& event)
         event.Cancel = true;
     }
     FirstNavigation = false;
+    // The bars show where the page goes from now on; its commit corrects a redirect.
+    if (!event.Cancel)
+        ShowInAddressBars(event.Url);
 }
 
 void TXToolWeb::ShowInAddressBars(const std::string& url)
@@ -398,8 +401,8 @@ void TXToolWeb::WebCommandStateChange(int command, bool enable)
 
 void TXToolWeb::WebNavigateComplete2(const std::string& url)
 {
-    // Raised for the view's top document only: a forwarded, cancelled or framed navigation
-    // never shows.
+    // Raised for the view's top document only, with the address it really shows: the bars
+    // take a redirect's target, or a page's own change of address, here.
     ShowInAddressBars(url);
 }
 

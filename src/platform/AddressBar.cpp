@@ -40,7 +40,7 @@ TIEAddress::TIEAddress()
     // each further one cost more: it is made when the field first takes the focus, before
     // anything can be typed into it.
     g_signal_connect(m_entry, "focus-in-event", G_CALLBACK(on_entry_focus_in_event), this);
-    g_signal_connect(m_entry, "key-press-event", G_CALLBACK(on_entry_key_press_event), this);
+    ConnectKeys();
     g_signal_connect(m_button, "clicked", G_CALLBACK(on_button_clicked), this);
     gtk_widget_show_all(m_box.get());
 }
@@ -68,7 +68,18 @@ GtkEntryCompletion* TIEAddress::Completion()
     gtk_entry_set_completion(Entry(), completion);
     g_signal_connect(completion, "match-selected", G_CALLBACK(on_completion_match_selected), this);
     g_object_unref(completion);
+    ConnectKeys();
     return completion;
+}
+
+// The completion reads the field's keys through a handler of its own, and handlers run in
+// the order they were connected. The bar's comes after it, so that Enter on a highlighted row
+// of the pop-up is the pop-up's pick, while Enter with no row highlighted still reaches the bar.
+void TIEAddress::ConnectKeys()
+{
+    if (m_keyHandler)
+        g_signal_handler_disconnect(m_entry, m_keyHandler);
+    m_keyHandler = g_signal_connect(m_entry, "key-press-event", G_CALLBACK(on_entry_key_press_event), this);
 }
 
 std::string TIEAddress::Text() const
@@ -215,7 +226,12 @@ void TIEAddress::ShowList()
 
 gboolean TIEAddress::on_entry_focus_in_event(GtkWidget*, GdkEventFocus*, gpointer self)
 {
-    Guarded([&] { static_cast<TIEAddress*>(self)->Completion(); });
+    Guarded([&] {
+        auto* bar = static_cast<TIEAddress*>(self);
+        // The completion pop-up takes the pointer as it opens, which must not end the focus.
+        bar->m_keyboard.Take(bar->m_entry);
+        bar->Completion();
+    });
     return FALSE;
 }
 

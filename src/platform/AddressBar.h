@@ -6,6 +6,7 @@
 
 #include <gtk/gtk.h>
 
+#include "platform/KeyboardHold.h"
 #include "platform/SettingsStore.h"
 
 #include <functional>
@@ -71,6 +72,7 @@ private:
     void SaveHistory();
     void RefreshCompletion();
     void ShowList();
+    void ConnectKeys();
 
     static gboolean on_entry_focus_in_event(GtkWidget* widget, GdkEventFocus* event, gpointer self);
     static gboolean on_entry_key_press_event(GtkWidget* widget, GdkEventKey* event, gpointer self);
@@ -82,11 +84,13 @@ private:
     GObjectPtr<GtkWidget> m_box;
     GtkWidget* m_entry = nullptr;
     GtkWidget* m_button = nullptr;
+    gulong m_keyHandler = 0;
     GObjectPtr<GtkListStore> m_completionModel;
     GObjectPtr<GtkWidget> m_menu;
     std::vector<std::string> m_history;
     std::optional<TSettingsStore> m_store;
     int m_itemHeight = 0;
+    TKeyboardHold m_keyboard;
 };
 
 // The settings-store value names that hold the typed addresses: "TypedURLs\url1" onwards.

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 namespace fab {
 
@@ -499,21 +500,36 @@ bool WebKitBrowser::DecideNavigation(WebKitPolicyDecision* decision)
 void WebKitBrowser::LoadChanged(int event)
 {
     switch (event) {
-    case WEBKIT_LOAD_STARTED:
+    case WEBKIT_LOAD_STARTED: {
         // The main frame's navigation has been decided; a mark not consumed by then is stale.
         m_pendingInitial = false;
         m_pendingOwn = false;
+        const gchar* uri = webkit_web_view_get_uri(m_view.get());
+        m_started = uri ? uri : "";
+        m_refused.clear();
         break;
+    }
     case WEBKIT_LOAD_COMMITTED: {
         const gchar* uri = webkit_web_view_get_uri(m_view.get());
         m_committed = uri ? uri : "";
         CommitDocument(m_committed);
+        // An address on a port the engine never uses raises no failure: a blank page takes
+        // its place. The blank page is nobody's address; our error page follows it.
+        if (m_committed == "about:blank" && !m_started.empty() && m_started.rfind("about:", 0) != 0) {
+            m_refused = m_started;
+            break;
+        }
         ReportCommandState();
         if (OnNavigateComplete)
             OnNavigateComplete(m_committed);
         break;
     }
     case WEBKIT_LOAD_FINISHED:
+        if (!m_refused.empty()) {
+            const std::string refused = std::exchange(m_refused, {});
+            ShowErrorPage(refused, "The browser refused to open this address.");
+            break;
+        }
         UpdateCommandState();
         if (OnDocumentComplete)
             OnDocumentComplete(m_committed);

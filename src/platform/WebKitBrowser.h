@@ -168,6 +168,10 @@ private:
     // The address whose error page of ours is on its way; that document is never local.
     std::string m_errorPageFor;
     std::string m_committed;
+    // The address the view's current load began with, and one the engine refused by putting
+    // a blank page in its place.
+    std::string m_started;
+    std::string m_refused;
     std::string m_status;
     std::string m_pendingUri;
     // Navigations this browser sent into named frames, by address: WebKit does not tell

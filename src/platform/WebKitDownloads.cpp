@@ -59,6 +59,33 @@ bool MoveIntoPlace(const std::string& partial, const std::string& target, bool m
     return g_rename(partial.c_str(), target.c_str()) == 0;
 }
 
+// The name a further copy takes, as desktop browsers name it: "name (1).ext".
+std::string NumberedName(const std::string& name, int number)
+{
+    const size_t dot = name.rfind('.');
+    const size_t cut = dot == std::string::npos || dot == 0 ? name.size() : dot;
+    return name.substr(0, cut) + " (" + std::to_string(number) + ")" + name.substr(cut);
+}
+
+// A file that took the chosen name while the transfer ran is not the one the user agreed to
+// replace: the download takes the first free numbered name beside it instead.
+bool MoveIntoFreePlace(const std::string& partial, const std::string& target, std::string& placed)
+{
+    constexpr int kMostCopies = 999;
+    const std::string folder = FolderOf(target);
+    const std::string name = BaseNameOf(target);
+    for (int number = 1; number <= kMostCopies; ++number) {
+        const std::string candidate = folder + "/" + NumberedName(name, number);
+        if (MoveIntoPlace(partial, candidate, false)) {
+            placed = candidate;
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
 }
 
 TDownload::TDownload(WebKitDownload* download, GtkWindow* parent, std::function<void()> done)
@@ -195,7 +222,11 @@ void TDownload::Finish()
 {
     if (m_state != TState::Running)
         return;
-    if (!MoveIntoPlace(m_partial, m_target, m_mayReplace)) {
+    std::string placed = m_target;
+    bool saved = MoveIntoPlace(m_partial, m_target, m_mayReplace);
+    if (!saved && errno == EEXIST && !m_mayReplace)
+        saved = MoveIntoFreePlace(m_partial, m_target, placed);
+    if (!saved) {
         const std::string reason = std::strerror(errno);
         RemovePartial();
         m_state = TState::Failed;
@@ -206,7 +237,11 @@ void TDownload::Finish()
     m_state = TState::Saved;
     if (m_bar)
         gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(m_bar), 1.0);
-    Show("Saved " + BaseNameOf(m_target) + " in " + FolderOf(m_target), "_Close");
+    std::string text = "Saved " + BaseNameOf(placed) + " in " + FolderOf(placed);
+    if (placed != m_target)
+        text += ", since " + BaseNameOf(m_target) + " appeared there meanwhile";
+    m_target = placed;
+    Show(text, "_Close");
 }
 
 void TDownload::ButtonClicked()

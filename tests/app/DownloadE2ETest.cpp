@@ -1,7 +1,7 @@
 // Downloads in the real program, tried as a user tries them: a link served as an attachment
 // asks where to save it, proposing the server's name in the download folder, shows the
-// transfer, and leaves no file behind when the user cancels; an existing file is replaced
-// only when the user agrees.
+// transfer, and leaves no file behind when the user cancels or the transfer fails; an existing
+// file is replaced only when the user agrees, and one that appears meanwhile never.
 #include "support/GtkTestUtils.h"
 #include "support/LocalHttpServer.h"
 #include "support/ProgramRun.h"
@@ -170,7 +170,10 @@ TEST_F(DownloadE2ETest, ATransferThatBreaksOffLeavesNoFile)
     ASSERT_TRUE(SpinUntil([&] { return !Files(Downloads()).empty(); })) << run->Stderr();
     m_server.Disconnect();
     EXPECT_TRUE(SpinUntil([&] { return Files(Downloads()).empty(); })) << "the partial file is removed";
-    EXPECT_TRUE(WaitForTopLevel(run->Pid(), "Download")) << "the failure is shown";
+    // The engine reports the transfer finished after its failure; that makes no file either.
+    SpinFor(500);
+    EXPECT_TRUE(Files(Downloads()).empty());
+    EXPECT_TRUE(WaitForTopLevel(run->Pid(), "Download")) << "the window stays to say so";
 }
 
 TEST_F(DownloadE2ETest, AnExistingFileIsReplacedOnlyWhenTheUserAgrees)
@@ -197,6 +200,23 @@ TEST_F(DownloadE2ETest, AnExistingFileIsReplacedOnlyWhenTheUserAgrees)
     EXPECT_TRUE(SpinUntil([&] { return Read(Downloads() / "report.txt") == "the report\n"; })) << run->Stderr();
     SpinFor(300);
     EXPECT_EQ(Files(Downloads()), (std::set<std::string>{"report.txt"}));
+
+    // A file that takes the name while the transfer runs was never agreed to: it stays, and the
+    // download takes the next free name. The last download's window is closed first.
+    auto saved = WaitForWindow(*run, "Download");
+    ASSERT_TRUE(saved) << run->Stderr();
+    PressIn(*saved, XK_Return);
+    chooser = AskToSave(*run, 1);
+    ASSERT_TRUE(chooser) << run->Stderr();
+    PressIn(*chooser, XK_Return);
+    ASSERT_TRUE(SpinUntil([&] { return Files(Downloads()).size() > 1; })) << "the transfer has begun";
+    std::ofstream(Downloads() / "slow.bin") << "made meanwhile";
+    m_server.FinishDownloads();
+    ASSERT_TRUE(SpinUntil([&] { return fs::exists(Downloads() / "slow (1).bin"); }, 10000)) << run->Stderr();
+    SpinFor(300);
+    EXPECT_EQ(Read(Downloads() / "slow.bin"), "made meanwhile");
+    EXPECT_EQ(fs::file_size(Downloads() / "slow (1).bin"), 10 * 64 * 1024u);
+    EXPECT_EQ(Files(Downloads()), (std::set<std::string>{"report.txt", "slow.bin", "slow (1).bin"}));
 }
 
 }

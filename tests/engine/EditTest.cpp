@@ -230,17 +230,20 @@ TEST_F(EditTest, NavigateGoesOnlyFromAnAddressBarWhoseStyleBeginsWithAdd)
     EXPECT_EQ(Navigations(), (TCalls{"Navigate http://127.0.0.1/Bar"}));
 }
 
-TEST_F(EditTest, AnAddressBarFollowsTheCommittedPagesOfItsBrowser)
+TEST_F(EditTest, AnAddressBarFollowsTheNavigationsOfItsBrowserAndTheirCommits)
 {
     MakeWith({"Object=Edit", "Name=Bar", "Style=Addressbar Main Web", "end", "Object=Edit", "Style=Addressbar Main Web",
               "end"});
     m_web->RaiseBeforeNavigate("http://127.0.0.1/link");
-    EXPECT_EQ(Edit("Bar").TextValue(), "") << "the bar waits for the page to be committed";
-    m_web->RaiseLoad("http://127.0.0.1/link");
-    EXPECT_EQ(Edit("Bar").TextValue(), "http://127.0.0.1/link");
+    EXPECT_EQ(Edit("Bar").TextValue(), "http://127.0.0.1/link") << "the bar follows the navigation as it begins";
     EXPECT_EQ(Edit("Bar").CurrentAddress(), "http://127.0.0.1/link");
+    m_web->RaiseLoad("http://127.0.0.1/redirected");
+    EXPECT_EQ(Edit("Bar").TextValue(), "http://127.0.0.1/redirected") << "the commit corrects it";
+    EXPECT_EQ(Edit("Bar").CurrentAddress(), "http://127.0.0.1/redirected");
     m_web->RaiseBeforeNavigate("http://127.0.0.1/framed", "side");
-    EXPECT_EQ(Edit("Bar").TextValue(), "http://127.0.0.1/link") << "a navigation into a named frame";
+    EXPECT_EQ(Edit("Bar").TextValue(), "http://127.0.0.1/redirected") << "a navigation into a named frame";
+    m_web->RaiseBeforeNavigate("http://127.0.0.1/inner", "", false, false);
+    EXPECT_EQ(Edit("Bar").TextValue(), "http://127.0.0.1/redirected") << "a frame's own page";
 }
 
 TEST_F(EditTest, ALaterWebViewOrAnUnknownNameLeavesTheAddressBarUnbound)

@@ -285,6 +285,7 @@ TEST_F(ToolWebEvents, AFramesOwnPageRunsHooksButIsNeverForwardedNorTheFirstNavig
 
 TEST_F(ToolWebEvents, AddressBarsBoundToTheViewShowItsOwnNavigationsOnly)
 {
+    using TShown = std::vector<std::string>;
     TLines lines = SideView({});
     lines.insert(lines.end(), {"Object=Edit", "Name=Address", "end", "Object=Edit", "Name=Other", "end"});
     TXToolWeb& v = Load(lines);
@@ -293,9 +294,12 @@ TEST_F(ToolWebEvents, AddressBarsBoundToTheViewShowItsOwnNavigationsOnly)
     bound.Bound = v.Browser;
     other.Bound = &m_mainBrowser;
     Fake().RaiseBeforeNavigate("http://127.0.0.1/p");
-    EXPECT_TRUE(bound.Shown.empty()) << "the bar waits for the page to be committed";
-    Fake().RaiseLoad("http://127.0.0.1/p");
-    EXPECT_EQ(bound.Shown, std::vector<std::string>{"http://127.0.0.1/p"});
+    EXPECT_EQ(bound.Shown, TShown{"http://127.0.0.1/p"}) << "the bar follows the navigation as it begins";
+    Fake().RaiseLoad("http://127.0.0.1/redirected");
+    EXPECT_EQ(bound.Shown, (TShown{"http://127.0.0.1/p", "http://127.0.0.1/redirected"})) << "the commit corrects it";
+    Fake().RaiseBeforeNavigate("http://127.0.0.1/framed", "side");
+    Fake().RaiseBeforeNavigate("http://127.0.0.1/inner", "", false, false);
+    EXPECT_EQ(bound.Shown.size(), 2u) << "a frame's page never shows";
     EXPECT_TRUE(other.Shown.empty());
 }
 

@@ -134,7 +134,7 @@ protected:
 
 using TMarks = std::vector<std::string>;
 
-TEST_F(WebEventsTest, AddressHooksDecideTheCancelAndTheAddressBarsFollowOnlyCommittedPages)
+TEST_F(WebEventsTest, AddressHooksDecideTheCancelAndTheAddressBarsFollowTheTopPagesNavigations)
 {
     std::vector<std::string> web{"Object=Hooks"};
     for (const auto& hook : {Hook("http://a/", "URL", "1", "a cancels"), Hook("http://b/", "URL", "1", "b cancels"),
@@ -150,16 +150,18 @@ TEST_F(WebEventsTest, AddressHooksDecideTheCancelAndTheAddressBarsFollowOnlyComm
         bool TopDocument;
         bool Cancel;
         TMarks Marks;
+        bool Shown;
     };
     const std::vector<Case> cases{
-        {"http://a/", "", false, true, true, {"a cancels"}},
-        {"http://b/", "", false, true, false, {"b cancels", "b goes on"}},
-        {"http://c/", "", false, true, false, {}},
-        {"http://c/", "side", false, true, false, {}},
-        {"http://a/", "side", false, true, true, {"a cancels"}},
-        {"http://a/", "", true, true, false, {}},
-        {"http://a/", "", false, false, true, {"a cancels"}},
-        {"http://t/", "", false, true, false, {}},
+        {"http://a/", "", false, true, true, {"a cancels"}, false},
+        {"http://b/", "", false, true, false, {"b cancels", "b goes on"}, true},
+        {"http://c/", "", false, true, false, {}, true},
+        {"http://c/", "side", false, true, false, {}, false},
+        {"http://a/", "side", false, true, true, {"a cancels"}, false},
+        {"http://a/", "", true, true, false, {}, true},
+        {"http://a/", "", false, false, true, {"a cancels"}, false},
+        {"http://c/", "", false, false, false, {}, false},
+        {"http://t/", "", false, true, false, {}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Url + " frame=" + c.Frame + (c.Initial ? " initial" : "") + (c.TopDocument ? "" : " sub-frame"));
@@ -168,10 +170,11 @@ TEST_F(WebEventsTest, AddressHooksDecideTheCancelAndTheAddressBarsFollowOnlyComm
         const TBeforeNavigate answer = m_web->RaiseBeforeNavigate(c.Url, c.Frame, c.Initial, c.TopDocument);
         EXPECT_EQ(answer.Cancel, c.Cancel);
         EXPECT_EQ(Edit("Mark").Texts, c.Marks);
-        EXPECT_TRUE(Edit("Address").Shown.empty()) << "the bars wait for the committed page";
+        EXPECT_EQ(Edit("Address").Shown, c.Shown ? TMarks{c.Url} : TMarks{});
     }
-    m_web->RaiseLoad("http://c/");
-    EXPECT_EQ(Edit("Address").Shown, (TMarks{"http://c/"}));
+    Edit("Address").Shown.clear();
+    m_web->RaiseLoad("http://c/redirected");
+    EXPECT_EQ(Edit("Address").Shown, (TMarks{"http://c/redirected"})) << "the committed page corrects the bars";
     EXPECT_TRUE(Edit("Other").Shown.empty()) << "an edit bound to no browser stays";
 }
 

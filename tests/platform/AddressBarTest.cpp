@@ -110,28 +110,6 @@ TEST_F(AddressBarTest, APickFromTheListTakesThatAddress)
     EXPECT_EQ(bar.CurrentAddress, "http://a/");
 }
 
-TEST_F(AddressBarTest, APickFromTheCompletionPopUpTakesThatAddress)
-{
-    TIEAddress bar;
-    bar.SetRegistryUpdate(&m_store);
-    Enter(bar, "http://127.0.0.1/b.html");
-    Enter(bar, "http://127.0.0.1/c.html");
-    TTexts selected;
-    bar.OnUrlSelected = [&](const std::string& url) { selected.push_back(url); };
-    bar.SetText("http://127.0.0.1/b");
-    // What the pop-up does when a row is chosen: it reports the row of its model.
-    GtkEntryCompletion* completion = bar.Completion();
-    GtkTreeModel* model = gtk_entry_completion_get_model(completion);
-    GtkTreeIter row;
-    ASSERT_TRUE(gtk_tree_model_iter_nth_child(model, &row, nullptr, 1));
-    gboolean handled = FALSE;
-    g_signal_emit_by_name(completion, "match-selected", model, &row, &handled);
-    EXPECT_TRUE(handled);
-    EXPECT_EQ(selected, (TTexts{"http://127.0.0.1/b.html"}));
-    EXPECT_EQ(bar.Text(), "http://127.0.0.1/b.html");
-    EXPECT_EQ(bar.CurrentAddress, "http://127.0.0.1/b.html");
-}
-
 TEST_F(AddressBarTest, BorderDropDownAndItemHeightOnAShownBar)
 {
     TIEAddress bar;

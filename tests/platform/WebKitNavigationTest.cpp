@@ -134,6 +134,27 @@ TEST_F(WebViewTest, StopEndsAStalledLoadAndRefreshLoadsAgain)
     EXPECT_EQ(navigations.size(), navigationsBefore);
 }
 
+// The engine refuses some addresses without a failure of its own (a port no browser uses):
+// they show our error page under their own address, as every failed load does, and the
+// blank page the engine puts in between is never reported.
+TEST_F(WebViewTest, AnAddressTheEngineRefusesShowsTheErrorPageUnderThatAddress)
+{
+    std::vector<std::string> committed;
+    browser->OnNavigateComplete = [&](const std::string& url) { committed.push_back(url); };
+    server.AddPage("/page", Page("Page"));
+    ASSERT_TRUE(Load(server.Url("/page")));
+    committed.clear();
+    const size_t before = completed.size();
+    for (const std::string refused : {"http://127.0.0.1:1/typo.html", "http://127.0.0.1:25/mail.html"}) {
+        browser->Navigate(refused);
+        ASSERT_TRUE(SpinUntil([&] { return browser->LocationURL() == refused && !browser->Busy(); })) << refused;
+        EXPECT_EQ(RunJs("document.title"), "Page not shown") << refused;
+        EXPECT_NE(RunJs("document.body.textContent").find(refused), std::string::npos);
+    }
+    EXPECT_EQ(committed, (std::vector<std::string>{"http://127.0.0.1:1/typo.html", "http://127.0.0.1:25/mail.html"}));
+    EXPECT_EQ(std::vector<std::string>(completed.begin() + before, completed.end()), committed);
+}
+
 TEST_F(WebViewTest, JavaScriptAddressRunsInTheCurrentPage)
 {
     server.AddPage("/page", Page("Page"));

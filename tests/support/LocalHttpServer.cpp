@@ -39,8 +39,8 @@ LocalHttpServer::~LocalHttpServer()
         soup_server_message_unpause(message);
         g_object_unref(message);
     }
-    for (SoupServerMessage* message : m_unfinished)
-        g_object_unref(message);
+    for (const Unfinished& download : m_unfinished)
+        g_object_unref(download.message);
     soup_server_disconnect(m_server);
     g_object_unref(m_server);
 }
@@ -93,6 +93,19 @@ void LocalHttpServer::AddDownload(const std::string& path, const std::string& bo
                                   bool unfinished)
 {
     m_pages[path] = Page{body, "application/octet-stream", false, false, fileName, unfinished};
+}
+
+void LocalHttpServer::FinishDownloads()
+{
+    for (const Unfinished& download : m_unfinished) {
+        SoupMessageBody* body = soup_server_message_get_response_body(download.message);
+        for (int i = 1; i < 10; ++i)
+            soup_message_body_append(body, SOUP_MEMORY_COPY, download.body.data(), download.body.size());
+        soup_message_body_complete(body);
+        soup_server_message_unpause(download.message);
+        g_object_unref(download.message);
+    }
+    m_unfinished.clear();
 }
 
 void LocalHttpServer::Disconnect()
@@ -164,7 +177,7 @@ void LocalHttpServer::Handle(SoupServerMessage* message, const char* path)
         soup_message_headers_set_content_length(headers, static_cast<goffset>(page->second.body.size() * 10));
         soup_message_body_append(soup_server_message_get_response_body(message), SOUP_MEMORY_COPY,
                                  page->second.body.data(), page->second.body.size());
-        m_unfinished.push_back(static_cast<SoupServerMessage*>(g_object_ref(message)));
+        m_unfinished.push_back({static_cast<SoupServerMessage*>(g_object_ref(message)), page->second.body});
         return;
     }
     if (page->second.mailbox) {

@@ -32,6 +32,8 @@ public:
     // Serves head at once and the rest of the page only after delayMs, as a server that
     // holds back a document's markup does.
     void AddHeldPage(const std::string& path, const std::string& head, const std::string& rest, int delayMs);
+    // Sends the rest of every unfinished download, so that each completes.
+    void FinishDownloads();
     // Closes every connection and stops listening, as a server that goes away does.
     void Disconnect();
     // The full address of a path on this server.
@@ -75,7 +77,11 @@ private:
     std::vector<std::string> m_requests;
     std::map<std::string, std::string> m_userAgents;
     std::vector<SoupServerMessage*> m_stalled;
-    std::vector<SoupServerMessage*> m_unfinished;
+    struct Unfinished {
+        SoupServerMessage* message;
+        std::string body;
+    };
+    std::vector<Unfinished> m_unfinished;
     std::map<std::string, HeldPage> m_heldPages;
     std::vector<unsigned> m_holds;
 };

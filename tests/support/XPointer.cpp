@@ -52,4 +52,15 @@ void ClickInWidget(GtkWidget* widget, int x, int y)
     ClickAt(GDK_DISPLAY_XDISPLAY(gtk_widget_get_display(widget)), originX + inTopX, originY + inTopY);
 }
 
+void PressKey(Display* display, unsigned long keysym)
+{
+    const KeyCode code = XKeysymToKeycode(display, keysym);
+    XTestFakeKeyEvent(display, code, True, CurrentTime);
+    XFlush(display);
+    SpinFor(30);
+    XTestFakeKeyEvent(display, code, False, CurrentTime);
+    XFlush(display);
+    SpinFor(100);
+}
+
 }

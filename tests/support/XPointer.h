@@ -1,5 +1,6 @@
 #pragma once
-// Real pointer input through the X server's test extension, as a user's mouse would give it.
+// Real pointer and key input through the X server's test extension, as a user's mouse and
+// keyboard would give it.
 typedef struct _XDisplay Display;
 typedef struct _GtkWidget GtkWidget;
 
@@ -13,5 +14,9 @@ void DoubleClickAt(Display* display, int x, int y);
 
 // A left click at a point of a shown widget, given in the widget's own coordinates.
 void ClickInWidget(GtkWidget* widget, int x, int y);
+
+// A key pressed and released, given as its key symbol (XK_Return, XK_h, ...), with the main
+// loop spun after it; the key goes wherever the X server sends keys now.
+void PressKey(Display* display, unsigned long keysym);
 
 }
