@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 typedef struct _GSocketService GSocketService;
@@ -62,7 +63,8 @@ public:
     TPageChannel(const TPageChannel&) = delete;
     TPageChannel& operator=(const TPageChannel&) = delete;
 
-    void SetHandler(THandler handler) { m_handler = std::move(handler); }
+    // Returns the handler it replaces.
+    THandler SetHandler(THandler handler) { return std::exchange(m_handler, std::move(handler)); }
     const std::string& Folder() const { return m_folder; }
     const std::string& SocketPath() const { return m_socketPath; }
     const std::string& Secret() const { return m_secret; }

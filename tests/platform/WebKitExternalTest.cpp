@@ -134,5 +134,108 @@ TEST_F(ExternalTest, WithoutAHandlerTheCallFails)
     EXPECT_EQ(RunJs("tryCall('WX2GetValue', 'x')").rfind("error:", 0), 0u);
 }
 
+// A frame of a project page is no project page, whatever its own address.
+TEST_F(ExternalTest, AFrameOfALocalPageIsRestricted)
+{
+    ScratchDir dir;
+    BaseDir = dir.path().string() + "/";
+    // File pages are of no origin that another shares, so the frame calls on its own.
+    dir.write("inner.html", "<html><body><script>parent.postMessage(String(window.external.WX2GetValue('inner')), '*');"
+                            "</script></body></html>");
+    auto top = dir.write("top.html", std::string(kCallingPage) + "<script>window.received = '';"
+                         "window.addEventListener('message', function (e) { window.received = String(e.data); });</script>"
+                         "<iframe src='inner.html'></iframe>");
+    ASSERT_TRUE(Load(top.string()));
+    ASSERT_TRUE(SpinUntil([&] { return RunJs("window.received") == "value of inner"; }));
+    EXPECT_EQ(RunJs("tryCall('WX2GetValue', 'top')"), "ok:value of top");
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_FALSE(calls[0].FromTopDocument);
+    EXPECT_FALSE(calls[0].LocalPage);
+    EXPECT_TRUE(calls[1].FromTopDocument);
+    EXPECT_TRUE(calls[1].LocalPage);
+    BaseDir.clear();
+}
+
+// A function kept from a document that its frame has left calls with that document's rights,
+// which are none now: neither the frame's next document's nor the top document's.
+TEST_F(ExternalTest, AFunctionKeptFromADocumentItsFrameLeftDoesNothing)
+{
+    server.AddPage("/top", std::string(kCallingPage) + "<iframe id='f' src='/inner'></iframe>");
+    server.AddPage("/inner", kCallingPage);
+    server.AddPage("/next", kCallingPage);
+    ASSERT_TRUE(Load(server.Url("/top")));
+    ASSERT_TRUE(SpinUntil([&] { return RunJs("String(!!document.getElementById('f').contentWindow.tryCall)") == "true"; }));
+    RunJs("window.kept = document.getElementById('f').contentWindow.external.WX2GetValue;"
+          "window.keptCommand = window.external.WX2Command; 1");
+    EXPECT_EQ(RunJs("String(window.kept('before'))"), "value of before");
+    RunJs("document.getElementById('f').src = '/next'; 1");
+    ASSERT_TRUE(SpinUntil([&] { return server.RequestCount("/next") == 1; }));
+    ASSERT_TRUE(SpinUntil([&] {
+        return RunJs("String(document.getElementById('f').contentWindow.location.pathname)") == "/next"
+            && RunJs("String(!!document.getElementById('f').contentWindow.tryCall)") == "true";
+    }));
+    calls.clear();
+    EXPECT_EQ(RunJs("try { window.kept('after'); 'ran' } catch (e) { 'refused: ' + e.message }"),
+              "refused: This document may not call window.external");
+    EXPECT_EQ(RunJs("document.getElementById('f').contentWindow.tryCall('WX2GetValue', 'own')"), "ok:value of own");
+    ASSERT_EQ(calls.size(), 1u) << "only the frame's own document reached the program";
+    EXPECT_EQ(calls[0].Text, "own");
+}
+
+// The error page shows a failing address that the engine keeps as it was typed as text, never as
+// markup.
+TEST_F(ExternalTest, TheErrorPageShowsRawMarkupInItsAddressAsText)
+{
+    const std::string address = "nosuchscheme:<b>bold</b><img src=x onerror=\"document.title='ran'\">";
+    browser->Navigate(address);
+    ASSERT_TRUE(SpinUntil([&] { return RunJs("document.title") == "Page not shown"; }));
+    EXPECT_EQ(RunJs("String(document.querySelectorAll('b, img, script').length)"), "0");
+    EXPECT_NE(RunJs("document.body.textContent").find("<b>bold</b>"), std::string::npos) << RunJs("document.body.innerHTML");
+}
+
+// A named frame is navigated by a script of the browser's own: neither the address nor the
+// frame's name can end its string and add a script of its own.
+TEST_F(ExternalTest, ATargetFramesNameAndAddressStayInsideTheirStrings)
+{
+    server.AddPage("/top", "<html><body><iframe name='f' src='about:blank'></iframe></body></html>");
+    ASSERT_TRUE(Load(server.Url("/top")));
+    const struct {
+        std::string Address;
+        std::string Frame;
+    } cases[]{
+        {server.Url("/x\\\");document.title='address';//"), "f"},
+        {server.Url("/x\"\u2028document.title='line';//"), "f"},
+        {server.Url("/y"), "f\\\");document.title='frame';//"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Address + " in " + c.Frame);
+        browser->Navigate(c.Address, TNavigateOptions{0, c.Frame, false});
+        SpinFor(300);
+        EXPECT_EQ(RunJs("document.title"), "");
+    }
+}
+
+// A project page whose load stops after its commit is no longer taken for one.
+TEST_F(ExternalTest, ALocalDocumentThatFailsAfterItsCommitLosesItsVerdict)
+{
+    ScratchDir dir;
+    BaseDir = dir.path().string() + "/";
+    auto big = dir.write("big.html", std::string(kCallingPage) + "<p>" + std::string(64 << 20, 'x') + "</p>");
+    bool stopped = false;
+    browser->OnNavigateComplete = [&](const std::string&) {
+        if (!stopped) {
+            stopped = true;
+            browser->Stop();
+        }
+    };
+    browser->Navigate(big.string());
+    ASSERT_TRUE(SpinUntil([&] { return stopped && !browser->Busy(); }, 20000));
+    RunJs("window.external.WX2GetValue('after'); 1");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_TRUE(calls[0].FromTopDocument);
+    EXPECT_FALSE(calls[0].LocalPage);
+    BaseDir.clear();
+}
+
 }
 }
