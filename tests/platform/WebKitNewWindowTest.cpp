@@ -7,7 +7,7 @@ namespace fab::test {
 namespace {
 
 constexpr const char* kOpener =
-    "<html><body><a id='blank' href='/popup' target='_blank'>open</a>"
+    "<html><body><a id='blank' href='/popup' target='_blank'>open</a><iframe name='existing'></iframe>"
     "<script>function openScripted() { var w = window.open('/popup', '', 'width=300,height=200,toolbar=no'); return w ? 'window' : 'null'; }</script>"
     "</body></html>";
 
@@ -63,6 +63,8 @@ TEST_F(NewWindowTest, RelatedBrowserTakesThePageAndHearsOnlyTheFeaturesThePageGa
         {"window.open('/popup', 'w4', 'width=300,height=200')", {"no toolbar", "width 300", "height 200"}},
         {"window.open('/popup', 'w5', 'toolbar=no,width=300,height=200')", {"no toolbar", "width 300", "height 200"}},
         {"window.open('/popup', 'w6', 'toolbar=yes,left=50,top=60')", {"toolbar", "left 50", "top 60"}},
+        // Features given to a window.open that made no window go to no other window.
+        {"(window.open('/popup', 'existing', 'width=300,height=200'), document.getElementById('blank').click())", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Open);
@@ -99,6 +101,63 @@ TEST_F(NewWindowTest, RelatedBrowserTakesThePageAndHearsOnlyTheFeaturesThePageGa
         EXPECT_TRUE(SpinUntil([&] { return closing; }));
         target.reset();
         gtk_widget_destroy(targetWindow);
+    }
+}
+
+// A page places and sizes its windows inside the monitor's work area only.
+TEST_F(NewWindowTest, APagesWindowStaysInsideTheWorkArea)
+{
+    std::unique_ptr<TWebBrowser> target;
+    GtkWidget* targetWindow = nullptr;
+    std::vector<int> place;
+    answer = [&](TNewWindow& r) {
+        target = browser->CreateRelated();
+        target->OnWindowSetLeft = [&](int x) { place.push_back(x); };
+        target->OnWindowSetTop = [&](int y) { place.push_back(y); };
+        target->OnWindowSetWidth = [&](int w) { place.push_back(w); };
+        target->OnWindowSetHeight = [&](int h) { place.push_back(h); };
+        targetWindow = ShowInWindow(target->Widget(), 720, 540);
+        r.Target = target.get();
+    };
+    RunJs("window.opened = window.open('/popup', 'far', 'left=-90000,top=-90000,width=99999,height=99999'); 1");
+    ASSERT_TRUE(SpinUntil([&] { return target && target->LocationURL() == server.Url("/popup") && !target->Busy(); }));
+    ASSERT_TRUE(SpinUntil([&] { return place.size() == 4; }));
+    GdkRectangle area{};
+    gdk_monitor_get_workarea(gdk_display_get_primary_monitor(gdk_display_get_default())
+                                 ? gdk_display_get_primary_monitor(gdk_display_get_default())
+                                 : gdk_display_get_monitor(gdk_display_get_default(), 0),
+                             &area);
+    EXPECT_EQ(place, (std::vector<int>{area.x, area.y, area.width, area.height}));
+    target.reset();
+    gtk_widget_destroy(targetWindow);
+}
+
+TEST(KeepInside, KeepsTheSizeAndThePlaceOnTheArea)
+{
+    const TArea area{100, 50, 800, 600};
+    struct Case {
+        std::optional<int> Left, Top, Width, Height;
+        std::optional<int> WantLeft, WantTop, WantWidth, WantHeight;
+    };
+    const Case cases[]{
+        {200, 100, 300, 200, 200, 100, 300, 200},
+        {-5000, -5000, 99999, 99999, 100, 50, 800, 600},
+        {850, 600, 300, 200, 600, 450, 300, 200},
+        {850, 600, {}, {}, 850, 600, {}, {}},
+        {2000, 2000, {}, {}, 900, 650, {}, {}},
+        {{}, {}, -20, 5000, {}, {}, 0, 600},
+    };
+    for (const Case& c : cases) {
+        TWindowFeatures f;
+        f.Left = c.Left;
+        f.Top = c.Top;
+        f.Width = c.Width;
+        f.Height = c.Height;
+        KeepInside(f, area);
+        EXPECT_EQ(f.Left, c.WantLeft);
+        EXPECT_EQ(f.Top, c.WantTop);
+        EXPECT_EQ(f.Width, c.WantWidth);
+        EXPECT_EQ(f.Height, c.WantHeight);
     }
 }
 
