@@ -126,6 +126,18 @@ TEST_F(ExternalTest, OnlyAnExistingFileOfTheBaseFolderIsLocalAndTheErrorPageIsNo
     BaseDir.clear();
 }
 
+// The bridge makes no request of the page's, so a page that allows itself none keeps it.
+TEST_F(ExternalTest, APageThatForbidsItsOwnRequestsKeepsTheBridge)
+{
+    server.AddPage("/strict", std::string("<html><head><meta http-equiv='Content-Security-Policy' "
+                                          "content=\"default-src 'none'; script-src 'unsafe-inline'\"></head>")
+                                  + "<body><script>window.answer = window.external.WX2GetValue('strict');</script></body></html>");
+    ASSERT_TRUE(Load(server.Url("/strict")));
+    EXPECT_EQ(RunJs("String(window.answer)"), "value of strict");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_TRUE(calls[0].FromTopDocument);
+}
+
 TEST_F(ExternalTest, WithoutAHandlerTheCallFails)
 {
     browser->OnExternalCall = nullptr;
