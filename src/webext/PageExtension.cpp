@@ -54,19 +54,16 @@ struct TBinding {
     }
 };
 
+// The document a frame holds now, as each of its functions is bound to it.
+struct TDocument {
+    WebKitFrame* Frame;
+    guint64 Page;
+    guint64 Serial;
+};
+
 void FreeBinding(gpointer binding)
 {
-    delete static_cast<TBinding*>(binding);
-}
-
-TBinding* CopyBinding(const TBinding& b)
-{
-    GObject* frame = static_cast<GObject*>(g_weak_ref_get(const_cast<GWeakRef*>(&b.Frame)));
-    auto* copy = new TBinding(WEBKIT_FRAME(frame), b.Page, b.Serial);
-    copy->MainFrame = b.MainFrame;
-    if (frame)
-        g_object_unref(frame);
-    return copy;
+    std::unique_ptr<TBinding>(static_cast<TBinding*>(binding));
 }
 
 // Asks the program and throws the program's refusal into the page.
@@ -96,6 +93,7 @@ bool ArgumentText(GPtrArray* args, guint index, std::string& text)
     if (jsc_value_is_undefined(value) || jsc_value_is_null(value))
         return true;
     JSCContext* context = jsc_value_get_context(value);
+    jsc_context_clear_exception(context);
     gchar* converted = jsc_value_to_string(value);
     if (jsc_context_get_exception(context)) {
         g_free(converted);
@@ -127,10 +125,16 @@ JSCValue* on_wx2getvalue(GPtrArray* args, gpointer data)
 }
 
 // The function a wrapper stands in for, kept with the frame for the frame's document.
+std::string OriginalKey(const char* name)
+{
+    return std::string("fab-original-") + name;
+}
+
 JSCValue* OriginalOf(TBinding& binding, const char* name)
 {
     GObject* frame = static_cast<GObject*>(g_weak_ref_get(&binding.Frame));
-    JSCValue* original = frame && binding.Current() ? static_cast<JSCValue*>(g_object_get_data(frame, name)) : nullptr;
+    JSCValue* original =
+        frame && binding.Current() ? static_cast<JSCValue*>(g_object_get_data(frame, OriginalKey(name).c_str())) : nullptr;
     if (original)
         g_object_ref(original);
     if (frame)
@@ -197,10 +201,10 @@ JSCValue* on_window_open(GPtrArray* args, gpointer data)
     return opened;
 }
 
-JSCValue* MakeFunction(JSCContext* context, const char* name, JSCValue* (*body)(GPtrArray*, gpointer), const TBinding& binding)
+JSCValue* MakeFunction(JSCContext* context, const char* name, JSCValue* (*body)(GPtrArray*, gpointer), const TDocument& document)
 {
-    return jsc_value_new_function_variadic(context, name, G_CALLBACK(body), CopyBinding(binding), FreeBinding,
-                                           JSC_TYPE_VALUE);
+    auto binding = std::make_unique<TBinding>(document.Frame, document.Page, document.Serial);
+    return jsc_value_new_function_variadic(context, name, G_CALLBACK(body), binding.release(), FreeBinding, JSC_TYPE_VALUE);
 }
 
 void SetOwnProperty(JSCValue* object, const char* name, JSCValue* value, bool configurable)
@@ -214,42 +218,44 @@ void SetOwnProperty(JSCValue* object, const char* name, JSCValue* value, bool co
 // The window's own function goes into the frame's keeping (until the frame's next document
 // or its end) and the wrapper takes its place. A window kept from the frame's first, empty
 // document still holds the wrapper made then, which must not become its own original.
-void Wrap(WebKitFrame* frame, JSCContext* context, JSCValue* global, const char* name,
-          JSCValue* (*body)(GPtrArray*, gpointer), const TBinding& binding)
+void Wrap(JSCContext* context, JSCValue* global, const char* name, JSCValue* (*body)(GPtrArray*, gpointer),
+          const TDocument& document)
 {
+    GObject* frame = G_OBJECT(document.Frame);
     const std::string wrapperKey = std::string("fab-wrapper-") + name;
     JSCValue* own = jsc_value_object_get_property(global, name);
-    if (jsc_value_is_function(own) && own != g_object_get_data(G_OBJECT(frame), wrapperKey.c_str()))
-        g_object_set_data_full(G_OBJECT(frame), name, g_object_ref(own), g_object_unref);
+    if (jsc_value_is_function(own) && own != g_object_get_data(frame, wrapperKey.c_str()))
+        g_object_set_data_full(frame, OriginalKey(name).c_str(), g_object_ref(own), g_object_unref);
     g_object_unref(own);
-    JSCValue* wrapper = MakeFunction(context, name, body, binding);
+    JSCValue* wrapper = MakeFunction(context, name, body, document);
     SetOwnProperty(global, name, wrapper, true);
-    g_object_set_data_full(G_OBJECT(frame), wrapperKey.c_str(), wrapper, g_object_unref);
+    g_object_set_data_full(frame, wrapperKey.c_str(), wrapper, g_object_unref);
 }
 
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer)
 {
     const guint64 serial = ++LastSerial;
     g_object_set_data(G_OBJECT(frame), kSerialKey, GSIZE_TO_POINTER(serial));
-    const TBinding binding(frame, webkit_web_page_get_id(page), serial);
-    if (binding.MainFrame && Channel) {
+    const TDocument document{frame, webkit_web_page_get_id(page), serial};
+    const bool mainFrame = webkit_frame_is_main_frame(frame);
+    if (mainFrame && Channel) {
         const char* uri = webkit_frame_get_uri(frame);
-        Channel->Tell(TRequestKind::Announce, binding.Page, serial, uri ? uri : "");
+        Channel->Tell(TRequestKind::Announce, document.Page, serial, uri ? uri : "");
     }
 
     JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
     JSCValue* global = jsc_context_get_global_object(context);
     JSCValue* external = jsc_value_new_object(context, nullptr, nullptr);
-    JSCValue* command = MakeFunction(context, "WX2Command", on_wx2command, binding);
-    JSCValue* getValue = MakeFunction(context, "WX2GetValue", on_wx2getvalue, binding);
+    JSCValue* command = MakeFunction(context, "WX2Command", on_wx2command, document);
+    JSCValue* getValue = MakeFunction(context, "WX2GetValue", on_wx2getvalue, document);
     SetOwnProperty(external, "WX2Command", command, false);
     SetOwnProperty(external, "WX2GetValue", getValue, false);
     // Configurable, so that a window kept from the frame's first, empty document gets the
     // next document's object too.
     SetOwnProperty(global, "external", external, true);
-    if (binding.MainFrame)
-        Wrap(frame, context, global, "close", on_window_close, binding);
-    Wrap(frame, context, global, "open", on_window_open, binding);
+    if (mainFrame)
+        Wrap(context, global, "close", on_window_close, document);
+    Wrap(context, global, "open", on_window_open, document);
     jsc_context_clear_exception(context);
     g_object_unref(getValue);
     g_object_unref(command);
