@@ -37,6 +37,9 @@ TEST_F(ExternalTest, TopDocumentCallsAreSynchronousAndTrusted)
     EXPECT_EQ(RunJs("tryCall('WX2Command', 'Main Web, Back')"), "ok:undefined");
     EXPECT_EQ(RunJs("tryCall('WX2Command', 'fail')"), "error:Refused by the engine");
     EXPECT_EQ(RunJs("tryCall('WX2GetValue', null)"), "ok:value of ");
+    // A value that cannot become a text fails the call in the page, and nothing is asked.
+    EXPECT_EQ(RunJs("try { window.external.WX2Command(Symbol('s')); 'ran' } catch (e) { e instanceof TypeError ? 'type error' : String(e) }"),
+              "type error");
     ASSERT_EQ(calls.size(), 4u);
     for (const TScriptCall& call : calls) {
         EXPECT_TRUE(call.FromTopDocument);
