@@ -103,8 +103,8 @@ gboolean TPageBridge::on_idle_answer(gpointer self)
     bridge->m_readySource = 0;
     auto ready = std::move(bridge->m_ready);
     bridge->m_ready.clear();
-    for (auto& [answer, rights] : ready)
-        Guarded([&] { answer(rights); });
+    for (auto& entry : ready)
+        Guarded([&] { entry.first(entry.second); });
     return G_SOURCE_REMOVE;
 }
 
