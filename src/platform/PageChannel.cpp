@@ -110,9 +110,11 @@ public:
     }
 
 private:
+    // A handler that failed has had its request answered already (TChannelAnswer); the peer's
+    // next requests are still read.
     static gboolean on_socket_readable(GSocket*, GIOCondition, gpointer self)
     {
-        return Guarded(FALSE, [&] { return static_cast<TChannelPeer*>(self)->Readable() ? TRUE : FALSE; });
+        return Guarded(TRUE, [&] { return static_cast<TChannelPeer*>(self)->Readable() ? TRUE : FALSE; });
     }
 
     // False once the peer is to be dropped.
@@ -341,6 +343,8 @@ void TPageChannel::Drop(const TChannelPeer* peer)
         m_peers.erase(it);
         if (!m_dropSource)
             m_dropSource = g_idle_add(on_idle_free_dropped, this);
+        if (m_peerGone)
+            m_peerGone(peer);
         return;
     }
 }

@@ -65,6 +65,8 @@ public:
 
     // Returns the handler it replaces.
     THandler SetHandler(THandler handler) { return std::exchange(m_handler, std::move(handler)); }
+    // Told when a web process's connection has ended: nothing it said counts any more.
+    void SetPeerGoneHandler(std::function<void(const TChannelPeer* peer)> handler) { m_peerGone = std::move(handler); }
     const std::string& Folder() const { return m_folder; }
     const std::string& SocketPath() const { return m_socketPath; }
     const std::string& Secret() const { return m_secret; }
@@ -94,6 +96,7 @@ private:
     std::vector<std::shared_ptr<TChannelPeer>> m_dropped;
     unsigned m_dropSource = 0;
     THandler m_handler;
+    std::function<void(const TChannelPeer*)> m_peerGone;
     GObject* m_context = nullptr;
 };
 

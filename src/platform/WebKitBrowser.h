@@ -89,6 +89,8 @@ public:
     static std::string AddressFor(const std::string& text);
     // Answers a request of this view's pages that came over the channel.
     void ChannelRequest(const TChannelPeer* peer, const TChannelRequest& request, TChannelAnswer answer);
+    // A web process's connection has ended.
+    void ChannelPeerGone(const TChannelPeer* peer);
     // The browser of a view, or null.
     static WebKitBrowser* FromView(WebKitWebView* view);
     // A download of one of this view's pages: asks where to save it and shows it.

@@ -61,7 +61,12 @@ void EnsurePageChannel()
     static bool connected = false;
     if (connected)
         return;
-    TPageChannel::Get().SetHandler(on_page_channel_request);
+    TPageChannel& channel = TPageChannel::Get();
+    channel.SetHandler(on_page_channel_request);
+    channel.SetPeerGoneHandler([](const TChannelPeer* peer) {
+        for (WebKitBrowser* browser : Browsers())
+            browser->ChannelPeerGone(peer);
+    });
     connected = true;
 }
 
@@ -166,6 +171,11 @@ void WebKitBrowser::ChannelRequest(const TChannelPeer* peer, const TChannelReque
         return;
     }
     answer(false, "No such call");
+}
+
+void WebKitBrowser::ChannelPeerGone(const TChannelPeer* peer)
+{
+    m_bridge.Forget(peer);
 }
 
 // Running the command may end this browser (a page's "Close"): the answer needs nothing of it.

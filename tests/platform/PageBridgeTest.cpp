@@ -26,7 +26,7 @@ TBridgeCaller Main(const void* process, guint64 serial, bool current = true)
 
 // One step of a view's life: a commit, an announcement, or a call whose rights are expected.
 struct TStep {
-    enum { Commit, Announce, Call } Kind;
+    enum { Commit, Announce, Call, Forget } Kind;
     std::string Address;
     TBridgeCaller Caller;
     std::optional<TCallerRights> Expected;
@@ -80,6 +80,8 @@ TEST(PageBridgeTest, OnlyTheDocumentThatMetTheNewestCommitIsTheTopDocument)
         {"after a change of web process the old process's document has none",
          {Commit("http://remote/"), Announce(A, 1, "http://remote/"), Commit("file:///p/i.html"), Announce(B, 1, "file:///p/i.html"),
           Expect(Main(A, 1), None), Expect(Main(B, 1), Top)}},
+        {"a process that has gone leaves its document nothing",
+         {Commit("x"), Announce(A, 1, "x"), Expect(Main(A, 1), Top), {TStep::Forget, {}, Main(A, 0), {}}, Expect(Main(A, 1), None)}},
         {"a serial of another process is another document",
          {Commit("x"), Announce(A, 5, "x"), Expect(Main(B, 5), None)}},
         {"a document without a commit of its own (a javascript: result) takes none",
@@ -98,6 +100,9 @@ TEST(PageBridgeTest, OnlyTheDocumentThatMetTheNewestCommitIsTheTopDocument)
                 break;
             case TStep::Call:
                 EXPECT_EQ(bridge.RightsOf(step.Caller), step.Expected);
+                break;
+            case TStep::Forget:
+                bridge.Forget(step.Caller.Process);
                 break;
             }
         }
