@@ -126,6 +126,9 @@ TEST_F(ActionListTest, ParamTokensReadUpToThreeCharactersAsANumber)
         {"<_param9_>", ""},
         {"<_param12345_>", ""},
         {"<_param001_>", "second"},
+        // Only three characters count: these would be fields 13 and 31 read whole.
+        {"<_param0013_>", "second"},
+        {"<_param0031_>", "fourth"},
         {"<_param$3_>", "fourth"},
         {"<_paramx3_>", "fourth"},
         {"<_param 1_>", "second"},
@@ -195,6 +198,22 @@ TEST_F(ActionListTest, ListThatCallsItselfTwiceEndsWithinTheActionBudget)
     // The budget belongs to one command: the next one runs in full.
     m_main.MakeAction("Box", "Set Text", "after").Execute();
     EXPECT_EQ(m_main.TakeLog(), Set("after"));
+}
+
+TEST_F(ActionListTest, OneRunOfAListRunsExactlyTheActionBudget)
+{
+    TXActionList& list = Echo("n");
+    for (int i = 0; i < MaxActionsPerCommand; ++i) {
+        TXListAction& more = list.AddAction();
+        more.Target = "Box";
+        more.Command = "Set Text";
+        more.Parameter = "n";
+    }
+    list.Run("", {});
+    EXPECT_EQ(m_main.TakeLog().size(), static_cast<size_t>(MaxActionsPerCommand));
+    list.Actions.resize(2);
+    list.Run("", {});
+    EXPECT_EQ(m_main.TakeLog().size(), 2u) << "the next run is a command of its own";
 }
 
 TEST_F(ActionListTest, CallAtTheDepthBoundDoesNothing)
