@@ -104,6 +104,30 @@ TEST_F(OtherToolsFilesTest, IconsDrawAsPillowShowsThemAndSaveUnchanged)
     }
 }
 
+// Most tools leave the count of colours used at 0 for a full table; these tools wrote 256.
+TEST_F(OtherToolsFilesTest, EightBitFilesWithoutAColourCountTakeTheWholeTable)
+{
+    Bytes bitmapFile = Fixture("bmp8.bmp");
+    ASSERT_EQ(U32At(bitmapFile, 14 + 32), 256u);
+    std::fill_n(bitmapFile.begin() + 14 + 32, 4, 0);
+    const Bytes dib = From(bitmapFile, 14);
+    TBitmapResource bitmap(nullptr, 1, dib.size(), dib.data(), 2);
+    TPicture picture;
+    bitmap.GetPicture(picture);
+    EXPECT_EQ(picture.Bitmap().Pixels().Pixels, Opaque(PillowPixels("bmp8")));
+
+    Bytes iconFile = Fixture("icon8.ico");
+    const size_t image = U32At(iconFile, 18);
+    ASSERT_EQ(U32At(iconFile, image + 32), 256u);
+    std::fill_n(iconFile.begin() + static_cast<std::ptrdiff_t>(image + 32), 4, 0);
+    MemoryStream data(From(iconFile, image));
+    TExIcon icon;
+    icon.LoadFromStream(data);
+    PixelImage drawn(32, 32, Backdrop);
+    icon.Draw(drawn, {0, 0, 32, 32});
+    EXPECT_EQ(DifferingPixels(drawn.Pixels, PillowPixels("icon8")), 0);
+}
+
 TEST_F(OtherToolsFilesTest, CursorsOfAnySizeSaveAsTheirFiles)
 {
     const std::tuple<std::string, uint16_t, uint16_t> cases[] = {{"cursor48.cur", 7, 11}, {"cursor32a.cur", 3, 4}};

@@ -284,6 +284,40 @@ TEST_F(ResourceGraphicsTest, BitmapRowsFollowTheColourTable)
     EXPECT_THAT(ErrorText([&] { cut.GetPicture(picture); }), ::testing::HasSubstr("Bitmap resource data is too short"));
 }
 
+TEST_F(ResourceGraphicsTest, IndicesPastAShortColourTableDrawOpaqueBlack)
+{
+    // Six entries of four bytes fill their allocation exactly, so even without a memory
+    // checker a read past the table meets what follows it.
+    struct Case {
+        int Bits;
+        uint32_t Used;
+    };
+    for (const Case c : {Case{1, 1}, Case{4, 6}, Case{8, 6}}) {
+        SCOPED_TRACE(c.Bits);
+        constexpr int Width = 8;
+        BitmapInfoHeader h;
+        h.Width = Width;
+        h.Height = 1;
+        h.BitCount = static_cast<uint16_t>(c.Bits);
+        h.ClrUsed = c.Used;
+        Bytes data(BitmapHeaderSize);
+        WriteBitmapHeader(data.data(), h);
+        std::vector<uint32_t> indices, expected;
+        for (uint32_t i = 0; i < Width; ++i) {
+            const uint32_t index = i % (1u << c.Bits);
+            indices.push_back(index);
+            expected.push_back(index < c.Used ? 0xFF402010u + index : 0xFF000000u);
+        }
+        for (uint32_t i = 0; i < c.Used; ++i)
+            data.insert(data.end(), {static_cast<uint8_t>(0x10 + i), 0x20, 0x40, 0});
+        AppendRows(data, Width, 1, c.Bits, indices);
+        TBitmapResource bitmap(nullptr, 1, data.size(), data.data(), 2);
+        TPicture picture;
+        bitmap.GetPicture(picture);
+        EXPECT_EQ(picture.Bitmap().Pixels().Pixels, expected);
+    }
+}
+
 // A graphic that claims a size and holds nothing to draw.
 class TClaimingGraphic : public TGraphic {
 public:
