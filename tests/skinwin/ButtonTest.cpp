@@ -136,6 +136,53 @@ TEST_F(ButtonTest, DisabledIgnoresTheMouse)
     EXPECT_EQ(Showing(), "normal.bmp") << "enabling shows Normal even under the pointer";
 }
 
+TEST_F(ButtonTest, EnablingUnderThePointerShowsNormalUntilThePointerComesBack)
+{
+    button->SetEnabled(true);
+    TZSurface& surface = *button;
+    struct Step { const char* what; std::function<void()> act; const char* picture; };
+    const Step steps[] = {
+        { "enter", [&] { surface.MouseEnter(); }, "over.bmp" },
+        { "enabled again", [&] { button->SetEnabled(true); }, "normal.bmp" },
+        { "leave", [&] { surface.MouseLeave(); }, "normal.bmp" },
+        { "enter again", [&] { surface.MouseEnter(); }, "over.bmp" },
+        { "disabled", [&] { button->SetEnabled(false); }, "disabled.bmp" },
+        { "enabled", [&] { button->SetEnabled(true); }, "normal.bmp" },
+        { "leave after enabling", [&] { surface.MouseLeave(); }, "normal.bmp" },
+        { "back", [&] { surface.MouseEnter(); }, "over.bmp" },
+    };
+    for (const Step& s : steps) {
+        s.act();
+        EXPECT_EQ(Showing(), s.picture) << s.what;
+    }
+}
+
+TEST_F(ButtonTest, EnabledUnderTheRealPointerItShowsNormalUntilThePointerComesBack)
+{
+    TWyvForm form;
+    form.SetBounds(500, 400, 200, 120);
+    button->SetBounds(30, 40, 1, 1);
+    button->SetParent(GTK_WIDGET(form.Client()));
+    button->SetEnabled(true);
+    button->Show();
+    form.Show();
+    WaitMapped(form.Widget());
+    const auto shows = [](TColor32 colour) {
+        return SpinUntil([&] { return GrabScreen(500 + 35, 400 + 45, 1, 1).Pixel(0, 0) == colour; }, 2000);
+    };
+    PointerMove(500 + 35, 400 + 45);
+    ASSERT_TRUE(shows(Green));
+    button->SetEnabled(false);
+    ASSERT_TRUE(shows(Grey));
+    button->SetEnabled(true);
+    EXPECT_TRUE(shows(Red)) << "Normal while the pointer stays";
+    EXPECT_EQ(Showing(), "normal.bmp");
+    PointerMove(500 + 150, 400 + 100);
+    PointerMove(500 + 36, 400 + 46);
+    EXPECT_TRUE(shows(Green)) << "Over once the pointer comes back";
+    PointerMove(0, 0);
+}
+
 TEST_F(ButtonTest, SameFileCausesNoReloadAndEmptyNameKeepsThePicture)
 {
     button->ImageOver = "normal.bmp";

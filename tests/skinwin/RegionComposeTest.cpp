@@ -69,6 +69,37 @@ TEST(Shapes, RegionsOfEachShape)
     EXPECT_TRUE(contains(ShapeRegion(9, 40, 20, empty, 0, 10), 39, 19));
 }
 
+TEST(Shapes, EllipseRowsAreMeasuredAtTheirPixelCentres)
+{
+    const TBitmap32 empty;
+    const std::pair<std::pair<int32_t, int32_t>, std::vector<std::string>> cases[] = {
+        {{10, 6}, {"..######..",
+                   ".########.",
+                   "##########",
+                   "##########",
+                   ".########.",
+                   "..######.."}},
+        {{7, 5}, {".#####.",
+                  "#######",
+                  "#######",
+                  "#######",
+                  ".#####."}},
+    };
+    for (const auto& [size, rows] : cases) {
+        const auto [width, height] = size;
+        const auto ellipse = ShapeRegion(1, width, height, empty, 0, 10);
+        for (int32_t y = 0; y < height; ++y) {
+            std::string row;
+            for (int32_t x = 0; x < width; ++x)
+                row += cairo_region_contains_point(ellipse->get(), x, y) ? '#' : '.';
+            EXPECT_EQ(row, rows[static_cast<size_t>(y)]) << width << " x " << height << ", row " << y;
+        }
+        cairo_rectangle_int_t extents;
+        cairo_region_get_extents(ellipse->get(), &extents);
+        EXPECT_EQ(extents.height, height);
+    }
+}
+
 TEST(Compose, NineSliceCells)
 {
     // A 40 x 40 image whose centre [10, 30) is blue and everything else red.
