@@ -7,6 +7,7 @@
 #include "support/LocalHttpServer.h"
 #include "support/ScratchDir.h"
 #include "support/TestFolders.h"
+#include "support/XPixel.h"
 
 #include <gtest/gtest.h>
 
@@ -139,7 +140,11 @@ TEST_F(ProgramTest, ScreenSaverShowsItsBackgroundAndNeverOpensTheArgument)
     ProgramRun run(Install("Saver.SCR"), {"/S", m_server.Url("/other.html")});
     ASSERT_TRUE(WaitForRequest("/start.html")) << run.Stderr();
     EXPECT_EQ(m_server.RequestCount("/other.html"), 0);
-    EXPECT_TRUE(WaitForTopLevel(run.Pid(), "BGForm")) << "the background form covers the screen";
+    const auto background = WaitForTopLevel(run.Pid(), "BGForm");
+    ASSERT_TRUE(background) << "the background form covers the screen";
+    // BGColor is $0000FF: red, as the colours of a description are read (blue in the high byte).
+    const auto shown = [&] { return WindowPixel(GtkXDisplay(), background->Id, background->Width - 5, background->Height - 5); };
+    EXPECT_TRUE(SpinUntil([&] { return shown() == 0xFF0000; })) << std::hex << shown();
 }
 
 TEST_F(ProgramTest, EmbeddedProjectRunsFromItsTemporaryFolderAndRemovesItAtExit)

@@ -1,9 +1,15 @@
 #include "support/XPixel.h"
 
+#include <gdk/gdkx.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 namespace fab::test {
+
+Display* GtkXDisplay()
+{
+    return GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+}
 
 uint32_t ScreenPixel(Display* display, int x, int y)
 {
