@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -188,11 +189,9 @@ void on_loader_size_prepared(GdkPixbufLoader* loader, gint width, gint height, g
     }
 }
 
-void DecodeWithPixbuf(const std::string& path, const char* type, TBitmap32& out)
+void DecodeBytesWithPixbuf(const unsigned char* data, size_t size, const char* type, const std::string& path,
+                           TBitmap32& out)
 {
-    const std::vector<unsigned char> bytes = ReadAll(path);
-    if (std::string_view(type) == "wmf")
-        CheckMetafileSize(bytes);
     GError* error = nullptr;
     GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type(type, &error));
     if (!loader) {
@@ -202,7 +201,7 @@ void DecodeWithPixbuf(const std::string& path, const char* type, TBitmap32& out)
     // The size is checked before any pixels are allocated for them.
     bool tooLarge = false;
     g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(on_loader_size_prepared), &tooLarge);
-    const bool written = gdk_pixbuf_loader_write(loader.get(), bytes.data(), bytes.size(), &error);
+    const bool written = gdk_pixbuf_loader_write(loader.get(), data, size, &error);
     const bool closed = gdk_pixbuf_loader_close(loader.get(), written ? &error : nullptr);
     g_clear_error(&error);
     GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get());
@@ -211,6 +210,56 @@ void DecodeWithPixbuf(const std::string& path, const char* type, TBitmap32& out)
     if (!written || !closed || !pixbuf)
         throw std::runtime_error("Cannot decode the picture " + path);
     FromPixbuf(pixbuf, out);
+}
+
+struct ImageBytes {
+    size_t Offset = 0;
+    size_t Size = 0;
+};
+
+// Icons may keep each image as a whole PNG file (Windows icons since Vista, and most tools
+// today), which gdk-pixbuf's icon loader skips. The largest image is shown; when an image
+// stored as a bitmap is as large, the icon loader shows its own choice of those.
+std::optional<ImageBytes> LargestPngImage(const std::vector<unsigned char>& bytes)
+{
+    constexpr unsigned char PngSignature[] = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n' };
+    auto word = [&](size_t at) { return unsigned(bytes[at]) | (unsigned(bytes[at + 1]) << 8); };
+    auto dword = [&](size_t at) { return size_t(word(at)) | (size_t(word(at + 2)) << 16); };
+    if (bytes.size() < 6 || word(0) != 0 || (word(2) != 1 && word(2) != 2))
+        return std::nullopt;
+    const size_t count = word(4);
+    if (bytes.size() < 6 + 16 * count)
+        return std::nullopt;
+    std::optional<ImageBytes> png;
+    unsigned largestPng = 0, largestBitmap = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const size_t entry = 6 + 16 * i;
+        // A side of 0 stands for 256.
+        const unsigned area = (bytes[entry] ? bytes[entry] : 256u) * (bytes[entry + 1] ? bytes[entry + 1] : 256u);
+        const ImageBytes image{ dword(entry + 12), dword(entry + 8) };
+        if (image.Offset > bytes.size() || image.Size > bytes.size() - image.Offset)
+            continue;
+        const bool isPng = image.Size >= sizeof PngSignature
+            && std::equal(std::begin(PngSignature), std::end(PngSignature), bytes.begin() + std::ptrdiff_t(image.Offset));
+        if (!isPng)
+            largestBitmap = std::max(largestBitmap, area);
+        else if (area > largestPng) {
+            largestPng = area;
+            png = image;
+        }
+    }
+    return largestPng > largestBitmap ? png : std::nullopt;
+}
+
+void DecodeWithPixbuf(const std::string& path, const char* type, TBitmap32& out)
+{
+    const std::vector<unsigned char> bytes = ReadAll(path);
+    if (std::string_view(type) == "wmf")
+        CheckMetafileSize(bytes);
+    if (std::string_view(type) == "ico")
+        if (const auto png = LargestPngImage(bytes))
+            return DecodeBytesWithPixbuf(bytes.data() + png->Offset, png->Size, "png", path, out);
+    DecodeBytesWithPixbuf(bytes.data(), bytes.size(), type, path, out);
 }
 
 }

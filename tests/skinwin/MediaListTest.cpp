@@ -9,6 +9,7 @@
 #include "platform/ProcessFolders.h"
 #include "skinwin/KUtilities.h"
 #include "support/ScratchDir.h"
+#include "support/SkinFixtureFiles.h"
 #include "support/TestFolders.h"
 
 namespace fab::test {
@@ -77,6 +78,78 @@ TEST_F(MediaListTest, DecodesCmykJpegsAndMetafilesToTheColoursOtherDecodersShow)
     ASSERT_EQ(std::make_pair(wmf->Width(), wmf->Height()), std::make_pair(40, 30));
     EXPECT_EQ(wmf->Pixel(5, 15), Blue);
     EXPECT_EQ(wmf->Pixel(35, 15), Red);
+    EXPECT_EQ(m_cache->DecodeCount(), 3) << "none of them is the fallback";
+}
+
+struct IconImage {
+    int Side;
+    std::string Data;
+};
+
+// An icon file of the images, each with its directory entry.
+std::string IconFile(const std::vector<IconImage>& images)
+{
+    std::string out;
+    PutLE(out, 0, 2);
+    PutLE(out, 1, 2);
+    PutLE(out, static_cast<uint32_t>(images.size()), 2);
+    size_t offset = 6 + 16 * images.size();
+    for (const IconImage& image : images) {
+        PutLE(out, static_cast<uint32_t>(image.Side % 256), 1);
+        PutLE(out, static_cast<uint32_t>(image.Side % 256), 1);
+        PutLE(out, 0, 2);
+        PutLE(out, 1, 2);
+        PutLE(out, 32, 2);
+        PutLE(out, static_cast<uint32_t>(image.Data.size()), 4);
+        PutLE(out, static_cast<uint32_t>(offset), 4);
+        offset += image.Data.size();
+    }
+    for (const IconImage& image : images)
+        out += image.Data;
+    return out;
+}
+
+// The image of an icon as a bitmap: the bitmap without its file header, of twice its height
+// for the mask that follows, all zero (opaque).
+IconImage BitmapIconImage(int side, uint32_t colour)
+{
+    std::string dib = SolidBmp(side, side, colour).substr(14);
+    std::string height;
+    PutLE(height, static_cast<uint32_t>(2 * side), 4);
+    dib.replace(8, 4, height);
+    dib.append(static_cast<size_t>(side * ((side + 31) / 32) * 4), '\0');
+    return { side, dib };
+}
+
+TEST_F(MediaListTest, IconsShowTheirLargestImageAlsoWhenItIsAPngFile)
+{
+    // Pillow's icon: PNG images of 16 and 32 pixels (tests/fixtures/images/make-images.sh).
+    const std::string pillow = ReadFileBytes(test::SourceFolder() / "tests" / "fixtures" / "images" / "quarters.ico");
+    ASSERT_GT(pillow.size(), 6u + 32u);
+    auto at = [&](size_t offset) {
+        size_t value = 0;
+        for (size_t i = 4; i-- > 0;)
+            value = value << 8 | uint8_t(pillow[offset + i]);
+        return value;
+    };
+    ASSERT_EQ(uint8_t(pillow[6 + 16]), 32) << "the second image is the large one";
+    const IconImage largePng{ 32, pillow.substr(at(6 + 16 + 12), at(6 + 16 + 8)) };
+    m_dir.write("base/pillow.ico", pillow);
+    m_dir.write("base/smaller-bitmap.ico", IconFile({ BitmapIconImage(16, 0x00FF00), largePng }));
+    m_dir.write("base/larger-bitmap.ico", IconFile({ largePng, BitmapIconImage(48, 0x00FF00) }));
+
+    for (const char* name : { "pillow.ico", "smaller-bitmap.ico" }) {
+        SCOPED_TRACE(name);
+        const TBitmapRef icon = m_cache->GetBitmap(name);
+        ASSERT_EQ(std::make_pair(icon->Width(), icon->Height()), std::make_pair(32, 32));
+        EXPECT_EQ(icon->Pixel(4, 4), Red);
+        EXPECT_EQ(icon->Pixel(20, 4), Green);
+        EXPECT_EQ(icon->Pixel(4, 20), Blue);
+        EXPECT_EQ(icon->Pixel(20, 20), 0x80FFFFFFu);
+    }
+    const TBitmapRef bitmap = m_cache->GetBitmap("larger-bitmap.ico");
+    ASSERT_EQ(std::make_pair(bitmap->Width(), bitmap->Height()), std::make_pair(48, 48));
+    EXPECT_EQ(bitmap->Pixel(40, 40), Green);
     EXPECT_EQ(m_cache->DecodeCount(), 3) << "none of them is the fallback";
 }
 
