@@ -213,8 +213,8 @@ TEST_F(ButtonTest, FollowsRealPointerEvents)
     button->Show();
     form.Show();
     WaitMapped(form.Widget());
-    auto screenPixel = [] {
-        SpinFor(50);
+    auto screenPixel = [&] {
+        WaitDrawn(form.Widget());
         return GrabScreen(500 + 35, 400 + 45, 1, 1).Pixel(0, 0);
     };
     ASSERT_EQ(screenPixel(), Red);
@@ -233,7 +233,8 @@ TEST_F(ButtonTest, FollowsRealPointerEvents)
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(Showing(), "over.bmp");
 
-    // A press soon after a release would be the second of a double click.
+    // A press soon after a release would be the second of a double click: this wait is the
+    // desktop's double-click time itself.
     auto afterDoubleClickTime = [] { SpinFor(450); };
 
     // Pressed, dragged off and released outside: no click.
@@ -261,8 +262,7 @@ TEST_F(ButtonTest, FollowsRealPointerEvents)
     // One double click is one click, as the desktop's own buttons count it.
     afterDoubleClickTime();
     DoubleClickAt(GDK_DISPLAY_XDISPLAY(gdk_display_get_default()), 500 + 35, 400 + 45);
-    SpinFor(300);
-    EXPECT_EQ(clicks, 3);
+    EXPECT_TRUE(SpinUntil([&] { return clicks == 3; }, 1000));
 
     // The button holds the mouse from a right press until its release, which it gets over
     // the form too; the form gets the presses after it.
@@ -280,7 +280,7 @@ TEST_F(ButtonTest, FollowsRealPointerEvents)
     PointerButton(1, false);
     SpinUntil([&] { return formReleases == 1; }, 1000);
     EXPECT_EQ(std::make_pair(formPresses, formReleases), std::make_pair(1, 1)) << "no grab was left behind";
-    EXPECT_EQ(clicks, 3);
+    EXPECT_EQ(clicks, 3) << "the double click was one click, and the presses after it none";
     PointerMove(0, 0);
 }
 

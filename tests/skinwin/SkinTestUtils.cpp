@@ -143,12 +143,7 @@ bool SameArea(const std::vector<TRect>& rects, const cairo_region_t* region)
 void WaitMapped(GtkWidget* toplevel)
 {
     SpinUntil([toplevel] { return gtk_widget_get_mapped(toplevel); });
-    GdkDisplay* display = gtk_widget_get_display(toplevel);
-    // Let the first frames be drawn and reach the server.
-    for (int i = 0; i < 3; ++i) {
-        SpinFor(60);
-        gdk_display_sync(display);
-    }
+    WaitDrawn(toplevel);
 }
 
 static Display* XDisplay()
@@ -160,14 +155,14 @@ void PointerMove(int32_t xRoot, int32_t yRoot)
 {
     XTestFakeMotionEvent(XDisplay(), -1, xRoot, yRoot, CurrentTime);
     XSync(XDisplay(), False);
-    SpinFor(80);
+    HandlePendingEvents();
 }
 
 void PointerButton(unsigned button, bool press)
 {
     XTestFakeButtonEvent(XDisplay(), button, press ? True : False, CurrentTime);
     XSync(XDisplay(), False);
-    SpinFor(80);
+    HandlePendingEvents();
 }
 
 std::string WaveFile(int milliseconds)

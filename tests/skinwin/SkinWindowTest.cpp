@@ -72,8 +72,7 @@ TEST_F(SkinWindowTest, ShapeOfAWindowOnScreenFollowsItsSkinAtOnce)
     EXPECT_TRUE(SameArea(ServerShape(form.Widget()), expected.get()));
     EXPECT_TRUE(SameArea(ServerShape(form.Widget(), true), expected.get())) << "the input shape matches";
 
-    SpinFor(150);
-    gdk_display_sync(gtk_widget_get_display(form.Widget()));
+    WaitDrawn(form.Widget());
     const TBitmap32 shot = GrabScreen(40, 50, 120, 80);
     SavePng(shot, std::filesystem::path(testing::TempDir()) / "skinwin-disc.png");
     const TBitmap32 skin = DiscSkin();
@@ -137,11 +136,15 @@ TEST_F(SkinWindowTest, TakesTheSizeItIsGivenAndCutsOffControlsPastItsEdge)
     form.Show();
     WaitMapped(form.Widget());
     form.SetBounds(400, 300, 100, 60);
-    SpinFor(100);
+    GdkWindow* native = gtk_widget_get_window(form.Widget());
+    const auto sizedAt = [&](int w, int h) {
+        return SpinUntil([&] { return gdk_window_get_width(native) == w && gdk_window_get_height(native) == h; }, 3000)
+            && WaitDrawn(form.Widget());
+    };
+    EXPECT_TRUE(sizedAt(100, 60));
 
     gint width = 0, height = 0;
     gtk_window_get_size(form.Window(), &width, &height);
-    GdkWindow* native = gtk_widget_get_window(form.Widget());
     EXPECT_EQ(std::make_tuple(form.Width(), width, gdk_window_get_width(native)), std::make_tuple(100, 100, 100));
     EXPECT_EQ(std::make_tuple(form.Height(), height, gdk_window_get_height(native)), std::make_tuple(60, 60, 60));
     const TBitmap32 shot = GrabScreen(400, 300, 140, 80);
@@ -152,7 +155,7 @@ TEST_F(SkinWindowTest, TakesTheSizeItIsGivenAndCutsOffControlsPastItsEdge)
 
     // A smaller size asked for later is taken as well.
     form.SetBounds(400, 300, 60, 40);
-    SpinFor(100);
+    EXPECT_TRUE(sizedAt(60, 40));
     gtk_window_get_size(form.Window(), &width, &height);
     EXPECT_EQ(std::make_tuple(form.Width(), form.Height(), width, height), std::make_tuple(60, 40, 60, 40));
 }

@@ -67,7 +67,7 @@ TEST_F(WavePlayTest, NewSoundCutsOffThePlayingOne)
     click.Async = true;
     const int ended = SoundOutput::Instance().EndCount();
     ASSERT_TRUE(start.Play());
-    SpinFor(100);
+    ASSERT_TRUE(SpinUntil([] { return SoundOutput::Instance().Playing(); }, 2000));
     const auto begun = Clock::now();
     ASSERT_TRUE(click.Play());
     EXPECT_TRUE(SpinUntil([&] { return SoundOutput::Instance().EndCount() > ended; }, 2000));
@@ -106,8 +106,7 @@ TEST_F(WavePlayTest, MissingOrBrokenFilesAreSkipped)
             EXPECT_FALSE(accepted);
         }
         EXPECT_LT(MsSince(start), 2000);
-        SpinFor(100);
-        EXPECT_FALSE(SoundOutput::Instance().Playing()) << "async " << async;
+        EXPECT_TRUE(SpinUntil([] { return !SoundOutput::Instance().Playing(); }, 2000)) << "async " << async;
     }
 }
 

@@ -27,6 +27,27 @@ void SpinFor(int ms)
     SpinUntil([end] { return g_get_monotonic_time() >= end; }, ms + 1000);
 }
 
+void HandlePendingEvents()
+{
+    // Bounded, in case a source is ready again each time it has run.
+    for (int i = 0; i < 10000 && g_main_context_pending(nullptr); ++i)
+        g_main_context_iteration(nullptr, FALSE);
+}
+
+bool WaitDrawn(GtkWidget* toplevel, int timeoutMs)
+{
+    int frames = 0;
+    const gulong handler = g_signal_connect_after(toplevel, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer count) -> gboolean {
+        ++*static_cast<int*>(count);
+        return FALSE;
+    }), &frames);
+    gtk_widget_queue_draw(toplevel);
+    const bool drawn = SpinUntil([&] { return frames > 0; }, timeoutMs);
+    g_signal_handler_disconnect(toplevel, handler);
+    gdk_display_sync(gtk_widget_get_display(toplevel));
+    return drawn;
+}
+
 GtkWidget* ShowInWindow(GtkWidget* child, int width, int height)
 {
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
