@@ -105,11 +105,11 @@ TEST_F(MainWebTest, OpenNavigatesToTheChosenFileAndACancelledDialogDoesNothing)
     auto& main = Make(StartProject());
     ShowAndWaitFor("/start.html");
     Run("Open");
-    SpinFor(200);
     EXPECT_EQ(main.Web().LocationURL(), m_server.Url("/start.html"));
     m_openChoice = file.string();
     Run("Open");
     EXPECT_TRUE(SpinUntil([&] { return main.MainWeb->LastTitle == "Chosen"; }, 10000));
+    EXPECT_EQ(m_server.RequestCount("/start.html"), 1) << "the cancelled dialog loaded nothing before the chosen file";
 }
 
 TEST_F(MainWebTest, ZoomIsClampedToTheBrowsersRangeAndNeedsANumber)
@@ -144,7 +144,7 @@ TEST_F(MainWebTest, TheUserDragsTheFavoritesSplitterToResizeTheList)
     Run("Favorites");
     GtkWidget* bar = main.SplitterWidget();
     ASSERT_TRUE(SpinUntil([&] { return gtk_widget_get_mapped(bar) && gtk_widget_get_allocated_width(bar) == 3; }));
-    SpinFor(100);
+    ASSERT_TRUE(WaitDrawn(GTK_WIDGET(main.Window())));
     int x = 0;
     int y = 0;
     gdk_window_get_origin(gtk_widget_get_window(bar), &x, &y);
@@ -152,12 +152,12 @@ TEST_F(MainWebTest, TheUserDragsTheFavoritesSplitterToResizeTheList)
     const auto pointer = [&](int dx) {
         XTestFakeMotionEvent(display, -1, x + 1 + dx, y + 50, CurrentTime);
         XSync(display, False);
-        SpinFor(60);
+        HandlePendingEvents();
     };
     const auto button = [&](bool press) {
         XTestFakeButtonEvent(display, 1, press ? True : False, CurrentTime);
         XSync(display, False);
-        SpinFor(60);
+        HandlePendingEvents();
     };
     pointer(0);
     button(true);

@@ -161,14 +161,14 @@ void PointerTo(int x, int y)
 {
     XTestFakeMotionEvent(XDisplay(), -1, x, y, CurrentTime);
     XSync(XDisplay(), False);
-    SpinFor(60);
+    HandlePendingEvents();
 }
 
 void PointerButton(bool press, unsigned button = 1)
 {
     XTestFakeButtonEvent(XDisplay(), button, press ? True : False, CurrentTime);
     XSync(XDisplay(), False);
-    SpinFor(60);
+    HandlePendingEvents();
 }
 
 std::pair<int, int> ServerPosition(GtkWidget* window)
@@ -199,8 +199,9 @@ public:
 
     void Collect()
     {
-        gdk_display_flush(gdk_display_get_default());
-        SpinFor(100);
+        // Once the server has answered the program's connection, it has sent this one every
+        // message those requests caused.
+        gdk_display_sync(gdk_display_get_default());
         XSync(m_display, False);
         const Atom changeState = XInternAtom(m_display, "WM_CHANGE_STATE", False);
         const Atom state = XInternAtom(m_display, "_NET_WM_STATE", False);
@@ -309,7 +310,8 @@ TEST_F(PanelWindowTest, AMenuHidesOnceThePointerIsFoundOutsideItsRectangle)
     PointerTo(left + 5, top + 5);
     Run("M", "Show");
     EXPECT_TRUE(menu.TimerEnabled());
-    SpinFor(150);
+    // One tick of the menu's timer, as it comes every 30 ms.
+    menu.TimerTimer();
     EXPECT_TRUE(menu.Window->Visible()) << "the pointer is inside";
     PointerTo(left + 60, top + 5);
     ASSERT_TRUE(SpinUntil([&] { return !menu.Window->Visible(); }, 2000)) << "the right edge line is outside";
@@ -354,7 +356,7 @@ TEST_F(PanelWindowTest, AFreePanelIsDraggedByItsSkin)
     MakeWith({"Object=Panel", "Name=P", "Style=Free", "Left=300", "Bitmap=panel.bmp", "Visible=1", "end"});
     TXPanel& p = Panel("P");
     ASSERT_TRUE(SpinUntil([&] { return gtk_widget_get_mapped(p.Window->Widget()); }, 3000));
-    SpinFor(100);
+    ASSERT_TRUE(WaitDrawn(p.Window->Widget()));
     const auto [x0, y0] = ServerPosition(p.Window->Widget());
     PointerTo(x0 + 30, y0 + 20);
     PointerButton(true);
@@ -383,9 +385,9 @@ TEST_F(PanelWindowTest, PressingARelativePanelDragsTheMainWindowWhichTheRightBut
         PointerButton(false, button);
     };
     drag(3);
-    SpinFor(200);
     EXPECT_EQ(ServerPosition(main.Form().Widget()), (std::pair{100, 100})) << "the right button moves nothing";
 
+    // The left drag moves by its own steps only: a move the right one made would show in the end.
     drag(1);
     ASSERT_TRUE(SpinUntil([&] { return ServerPosition(main.Form().Widget()) == std::pair{140, 120}; }, 3000))
         << ServerPosition(main.Form().Widget()).first << "," << ServerPosition(main.Form().Widget()).second;
@@ -404,7 +406,7 @@ TEST_F(PanelWindowTest, AButtonWhoseCommandIsMoveDragsItsPanel)
     grip.Relayout();
     p.ShowPanel();
     ASSERT_TRUE(SpinUntil([&] { return gtk_widget_get_mapped(p.Window->Widget()); }, 3000));
-    SpinFor(100);
+    ASSERT_TRUE(WaitDrawn(p.Window->Widget()));
     ASSERT_EQ(grip.ImageButton->Left(), 0);
     ASSERT_EQ(grip.ImageButton->Width(), 20);
     const auto [x0, y0] = ServerPosition(p.Window->Widget());

@@ -55,8 +55,9 @@ protected:
 TEST_F(ToolWebViewTest, OpensItsStartPageOnTheMainWindowAndRunsItsCommands)
 {
     MakeWith({"Object=Toolweb", "Name=Side", "Parent=Main Dialog", "Startpage=" + m_server.Url("/side.html"),
-              "Object=Hooks", "Hook=blocked", "", "Source=URL", "Fuzzy=1", "Cancel=1", "Target=Nobody",
-              "Command=Nothing", "end", "end", "end", "Object=State", "Name=Place", "Object=Toolweb", "Name=Side",
+              "Object=Hooks", "Hook=blocked", "", "Source=URL", "Fuzzy=1", "Cancel=1", "Target=Mark",
+              "Command=Set Text", "Parameter=cancelled", "end", "end", "end", "Object=Edit", "Name=Mark", "Style=Simple",
+              "Parent=Main Dialog", "end", "Object=State", "Name=Place", "Object=Toolweb", "Name=Side",
               "Left=20", "Top=30", "Width=120", "Height=90", "end", "endState"});
     TXToolWeb& side = View("Side");
     ASSERT_NE(side.Browser, nullptr);
@@ -80,9 +81,13 @@ TEST_F(ToolWebViewTest, OpensItsStartPageOnTheMainWindowAndRunsItsCommands)
     ASSERT_TRUE(WaitForAddress(*side.Browser, "/side.html"));
 
     Run("Navigate to Target", m_server.Url("/blocked.html"));
-    SpinFor(500);
-    EXPECT_EQ(m_server.RequestCount("/blocked.html"), 0) << "the hook cancelled the navigation";
+    auto& mark = dynamic_cast<TXEdit&>(*m_main->FindObject("Mark"));
+    ASSERT_TRUE(SpinUntil([&] { return mark.TextValue() == "cancelled"; }, 10000)) << "the hook saw the navigation";
     EXPECT_EQ(side.Browser->LocationURL(), m_server.Url("/side.html"));
+    // A load the hook had let through would reach the server before the one that follows.
+    Run("Navigate to Target", m_server.Url("/second.html"));
+    ASSERT_TRUE(WaitForAddress(*side.Browser, "/second.html"));
+    EXPECT_EQ(m_server.RequestCount("/blocked.html"), 0) << "the hook cancelled the navigation";
     EXPECT_EQ(m_main->Web().LocationURL(), m_server.Url("/start.html"));
 }
 
@@ -110,8 +115,9 @@ TEST_F(ToolWebViewTest, AForwardingViewKeepsItsFramesAndForwardsALinkClickedInIt
               "Object=Toolweb", "Name=Side", "Left=0", "Top=0", "Width=200", "Height=150", "end", "endState"});
     TXToolWeb& side = View("Side");
     ASSERT_TRUE(WaitForAddress(*side.Browser, "/framed.html"));
+    // The frame's navigation was decided before its page was asked for: a forwarded one would
+    // have started in the main web view by now.
     ASSERT_TRUE(SpinUntil([&] { return m_server.RequestCount("/inner.html") > 0 && !side.Browser->Busy(); }));
-    SpinFor(300);
     auto bar = [&](const std::string& name) { return dynamic_cast<TXEdit&>(*m_main->FindObject(name)).TextValue(); };
     EXPECT_EQ(m_server.RequestCount("/inner.html"), 1) << "the frame's page loads in its frame only";
     EXPECT_EQ(m_main->Web().LocationURL(), m_server.Url("/start.html")) << "the main web view stays";
@@ -124,10 +130,14 @@ TEST_F(ToolWebViewTest, AForwardingViewKeepsItsFramesAndForwardsALinkClickedInIt
         gtk_widget_get_allocation(side.Browser->Widget(), &a);
         return a.width == 200 && a.height == 150;
     }));
-    SpinFor(200);
+    ASSERT_TRUE(WaitDrawn(GTK_WIDGET(m_main->Window())));
     ClickInWidget(side.Browser->Widget(), 20, 15);
     ASSERT_TRUE(WaitForAddress(m_main->Web(), "/linked.html"));
-    SpinFor(300);
+    // The side view's page answers a search only after it has taken the decision on the
+    // link: a load of its own would have begun by then.
+    bool answered = false;
+    side.Browser->FindText("link", false, [&](bool) { answered = true; });
+    ASSERT_TRUE(SpinUntil([&] { return answered; }, 5000));
     EXPECT_EQ(m_server.RequestCount("/linked.html"), 1) << "asked for once, by the main web view";
     EXPECT_EQ(side.Browser->LocationURL(), m_server.Url("/framed.html"));
     EXPECT_EQ(bar("SideBar"), m_server.Url("/framed.html"));
@@ -178,7 +188,9 @@ TEST_F(ToolWebViewTest, ScriptsRunInTheViewReportTheirTitleAndOpenNoWindow)
     g_list_free(before);
     Run("Exec JavaScript", "document.title='Scripted';window.open('" + m_server.Url("/second.html") + "','_blank')");
     ASSERT_TRUE(SpinUntil([&] { return side.LastTitle == "Scripted"; }, 5000));
-    SpinFor(300);
+    // The page's request for a window reaches the view before the answer to a later script.
+    Run("Exec JavaScript", "void(document.title='After')");
+    ASSERT_TRUE(SpinUntil([&] { return side.LastTitle == "After"; }, 5000));
     EXPECT_EQ(m_server.RequestCount("/second.html"), 0);
     GList* after = gtk_window_list_toplevels();
     EXPECT_EQ(g_list_length(after), windows) << "a secondary web view never opens a window";
