@@ -81,7 +81,7 @@ protected:
     {
         m_main->Show();
         ASSERT_TRUE(SpinUntil([&] { return gtk_widget_get_mapped(m_main->WindowWidget); }));
-        SpinFor(50);
+        ASSERT_TRUE(WaitDrawn(m_main->WindowWidget));
     }
 
     // A key press delivered to the entry as GTK delivers the keyboard's to its focus widget.
@@ -97,7 +97,7 @@ protected:
         gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
         EXPECT_TRUE(gtk_widget_event(entry, event)) << "the key is consumed";
         gdk_event_free(event);
-        SpinFor(20);
+        HandlePendingEvents();
     }
 
     FakeWebBrowser* m_web = nullptr;
@@ -276,7 +276,8 @@ TEST_F(EditTest, TheLayoutOfEachKindAndTheAddressBarsFlatFrame)
     EXPECT_EQ(Edit("Raised").Control()->Bounds(), (TBounds{10, 20, 200, 24}));
     EXPECT_EQ(Edit("Raised").Address()->ItemHeight(), 18);
     EXPECT_EQ(Edit("NoHeight").Control()->Bounds(), (TBounds{5, 5, 30, 0}));
-    SpinFor(100);
+    // A frame is laid out before it is drawn.
+    ASSERT_TRUE(WaitDrawn(m_main->WindowWidget));
     GtkAllocation a;
     gtk_widget_get_allocation(Edit("Plain").Control()->Widget(), &a);
     EXPECT_EQ((TBounds{a.x, a.y, a.width, a.height}), (TBounds{10, 20, 200, 24})) << "where GTK put it";

@@ -205,7 +205,8 @@ protected:
 
     GdkRectangle Placed(const std::string& name)
     {
-        SpinFor(100);
+        // A frame is laid out before it is drawn.
+        EXPECT_TRUE(WaitDrawn(gtk_widget_get_toplevel(Label(name).Control->Widget())));
         GdkRectangle a;
         gtk_widget_get_allocation(Label(name).Control->Widget(), &a);
         return a;

@@ -110,7 +110,7 @@ TEST_F(MainDialogTest, MaximizeTogglesAndExitCloses)
     const std::vector<int> before{main.Left(), main.Top(), main.Width(), main.Height()};
     Run("Move");
     Run("Resize");
-    SpinFor(50);
+    HandlePendingEvents();
     EXPECT_EQ(std::vector<int>({main.Left(), main.Top(), main.Width(), main.Height()}), before);
     Run("Exit");
     EXPECT_EQ(m_terminations, 1);

@@ -66,10 +66,10 @@ protected:
         return {a.x, a.y};
     }
 
-    // The place once it has stopped changing.
+    // The place once the window has laid out and drawn its next frame.
     std::pair<int, int> SettledPlace(int i)
     {
-        SpinFor(150);
+        EXPECT_TRUE(WaitDrawn(gtk_widget_get_toplevel(Button(i).Widget())));
         return Place(i);
     }
 };

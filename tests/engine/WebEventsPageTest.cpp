@@ -142,7 +142,10 @@ TEST_F(WebEventsPageTest, AllowShowsTheNewPageInAFurtherSkinnedMainWindow)
 TEST_F(WebEventsPageTest, CancelOpensNothingAndSameWindowKeepsThePageInTheMainView)
 {
     ShowWithPolicy("Cancel");
-    SpinFor(500);
+    // The page asked for its window while it loaded; the answer to a later search comes after.
+    bool answered = false;
+    m_main->Web().FindText("opener", false, [&](bool) { answered = true; });
+    ASSERT_TRUE(SpinUntil([&] { return answered; }, 5000));
     EXPECT_EQ(m_server.RequestCount("/popup.html"), 0);
     EXPECT_TRUE(OtherWindows().empty());
     m_main.reset();

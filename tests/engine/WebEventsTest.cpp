@@ -329,7 +329,7 @@ TEST_F(WebEventsTest, WindowRequestsMoveAndSizeTheWindowAroundTheWebPanel)
     WriteSkin("events-skin.bmp", 800, 500);
     Make({});
     m_main->Show();
-    SpinFor(50);
+    ASSERT_TRUE(SpinUntil([&] { return gtk_widget_get_mapped(m_main->WindowWidget); }));
     m_web->RaiseLoad("http://127.0.0.1:9/start.html");
     ASSERT_EQ(m_main->Width(), 800);
     ASSERT_EQ(m_main->WebPanelBounds().width, 600);

@@ -3,6 +3,7 @@
 #include "support/XPointer.h"
 #include "WebViewTest.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace fab::test {
@@ -47,9 +48,11 @@ TEST_F(WebViewTest, CancelledNavigationNeverReachesTheServer)
     decide = [](TBeforeNavigate& args) { args.Cancel = args.Url.find("/blocked") != std::string::npos; };
     browser->Navigate(server.Url("/blocked"));
     ASSERT_TRUE(SpinUntil([&] { return !navigations.empty() && navigations.back().Url == server.Url("/blocked"); }));
-    SpinFor(200);
-    EXPECT_EQ(server.RequestCount("/blocked"), 0);
     EXPECT_EQ(browser->LocationURL(), server.Url("/start"));
+    // A load let through would have asked the server before the one that follows.
+    server.AddPage("/after", Page("After"));
+    ASSERT_TRUE(Load(server.Url("/after")));
+    EXPECT_EQ(server.RequestCount("/blocked"), 0);
 }
 
 TEST_F(WebViewTest, InitialMarkIsConsumedByItsOwnNavigationOnly)
@@ -167,8 +170,10 @@ TEST_F(WebViewTest, JavaScriptAddressRunsInTheCurrentPage)
 
     decide = [](TBeforeNavigate& args) { args.Cancel = true; };
     browser->Navigate("javascript:void(document.title='Refused')");
-    SpinFor(100);
-    EXPECT_EQ(RunJs("document.title"), "Changed");
+    decide = nullptr;
+    browser->Navigate("javascript:void(document.title='Later')");
+    ASSERT_TRUE(SpinUntil([&] { return !titles.empty() && titles.back() == "Later"; }));
+    EXPECT_EQ(std::count(titles.begin(), titles.end(), "Refused"), 0) << "the refused script never ran";
 }
 
 TEST_F(WebViewTest, TitleAndStatusEvents)
