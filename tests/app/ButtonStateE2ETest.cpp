@@ -110,7 +110,10 @@ protected:
         auto window = WaitForTopLevel(run.Pid(), "browser");
         EXPECT_TRUE(window) << run.Stderr();
         EXPECT_TRUE(SpinUntil([&] { return !Covers(Shape(window->Id), 190, 10); })) << "the normal state's shape";
-        SpinFor(300);
+        // The skin and the first button drawn: the window takes clicks as it shows them.
+        const auto shown = [&](int x, int y) { return ScreenPixel(m_display.get(), window->Left + x, window->Top + y); };
+        EXPECT_TRUE(SpinUntil([&] { return shown(5, 5) == Skin && shown(10 + 15, 40 + 10) == Red; }, 5000))
+            << std::hex << shown(5, 5) << " " << shown(10 + 15, 40 + 10);
         return *window;
     }
 
@@ -151,13 +154,18 @@ TEST_F(ButtonStateE2ETest, ADoubleClickOnASkinButtonRunsItsActionOnce)
             ++lines;
         return lines;
     };
+    // Clicks further apart than the desktop's double-click time, which these waits are.
+    const auto afterDoubleClickTime = [] { SpinFor(500); };
     ClickAt(window.Left + 110 + 15, window.Top + 90 + 10);
     ASSERT_TRUE(SpinUntil([&] { return runs() == 1; })) << run.Stderr();
-    SpinFor(500);
+    afterDoubleClickTime();
     DoubleClickAt(m_display.get(), window.Left + 110 + 15, window.Top + 90 + 10);
     EXPECT_TRUE(SpinUntil([&] { return runs() == 2; })) << run.Stderr();
-    SpinFor(700);
-    EXPECT_EQ(runs(), 2) << "as the desktop's own buttons count a double click";
+    // A second run of the double click would come before the run of the click after it.
+    afterDoubleClickTime();
+    ClickAt(window.Left + 110 + 15, window.Top + 90 + 10);
+    EXPECT_TRUE(SpinUntil([&] { return runs() >= 3; })) << run.Stderr();
+    EXPECT_EQ(runs(), 3) << "as the desktop's own buttons count a double click";
 }
 
 TEST_F(ButtonStateE2ETest, OfOverlappingButtonsTheHighestZOrderAddedLastIsOnTop)
@@ -170,7 +178,8 @@ TEST_F(ButtonStateE2ETest, OfOverlappingButtonsTheHighestZOrderAddedLastIsOnTop)
     EXPECT_TRUE(SpinUntil([&] { return drawn() == ZColours[1]; }, 3000)) << std::hex << drawn();
     ClickAt(window.Left + 10 + 15, window.Top + 90 + 10);
     EXPECT_TRUE(WaitForRequest("/z2.html")) << run.Stderr();
-    SpinFor(200);
+    run.Terminate();
+    ASSERT_TRUE(run.WaitExit());
     EXPECT_EQ(m_server.RequestCount("/z1.html"), 0);
     EXPECT_EQ(m_server.RequestCount("/z3.html"), 0);
 }

@@ -63,16 +63,18 @@ TEST_F(ProgramTest, CommandLineAddressWinsOverTheStartPage)
 {
     ProgramRun run(Install("browser"), {m_server.Url("/other.html")});
     ASSERT_TRUE(WaitForRequest("/other.html")) << run.Stderr();
-    SpinFor(300);
-    EXPECT_EQ(m_server.RequestCount("/start.html"), 0);
+    run.Terminate();
+    ASSERT_TRUE(run.WaitExit());
+    EXPECT_EQ(m_server.RequestCount("/start.html"), 0) << "in the whole run";
 }
 
 TEST_F(ProgramTest, GtkOptionsBeforeTheAddressAreNotTheFirstArgument)
 {
     ProgramRun run(Install("browser"), {"--name=probe", "--class=Probe", m_server.Url("/other.html")});
     ASSERT_TRUE(WaitForRequest("/other.html")) << run.Stderr();
-    SpinFor(300);
-    EXPECT_EQ(m_server.RequestCount("/start.html"), 0);
+    run.Terminate();
+    ASSERT_TRUE(run.WaitExit());
+    EXPECT_EQ(m_server.RequestCount("/start.html"), 0) << "in the whole run";
 }
 
 TEST_F(ProgramTest, TheSessionEndsTheProgramWhileACommandsDialogIsOpen)

@@ -20,24 +20,23 @@ void LeftButton(Display* display, bool press)
 
 }
 
+// The server moves the pointer before it takes the press that follows: every program sees
+// the motion, the crossing and the press in this order. When the display is the test
+// program's own, the events are handled before this returns.
 void ClickAt(Display* display, int x, int y)
 {
     XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
-    XFlush(display);
-    SpinFor(100);
     LeftButton(display, true);
-    SpinFor(50);
     LeftButton(display, false);
+    XSync(display, False);
+    HandlePendingEvents();
 }
 
 void DoubleClickAt(Display* display, int x, int y)
 {
-    ClickAt(display, x, y);
     // Well inside the desktop's double-click time, which is 400 ms unless a setting says more.
-    SpinFor(40);
-    LeftButton(display, true);
-    SpinFor(40);
-    LeftButton(display, false);
+    ClickAt(display, x, y);
+    ClickAt(display, x, y);
 }
 
 void ClickInWidget(GtkWidget* widget, int x, int y)

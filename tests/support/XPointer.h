@@ -6,8 +6,7 @@ typedef struct _GtkWidget GtkWidget;
 
 namespace fab::test {
 
-// A left click at a point of the screen, with the main loop spun between the steps so that
-// the program under test sees the motion before the press.
+// A left click at a point of the screen: the motion, then the press and the release.
 void ClickAt(Display* display, int x, int y);
 // Two left clicks at a point, close enough in time for a double click.
 void DoubleClickAt(Display* display, int x, int y);
