@@ -106,11 +106,23 @@ TEST_F(MainDialogTest, MaximizeTogglesAndExitCloses)
     Run("Maximize");
     EXPECT_FALSE(main.IsMaximized());
     EXPECT_EQ(main.Width(), 200);
+    // Once the server has answered, the events that its earlier requests caused are queued.
+    const auto settled = [&] {
+        gdk_display_sync(gdk_display_get_default());
+        HandlePendingEvents();
+        return std::vector<int>{main.Left(), main.Top(), main.Width(), main.Height()};
+    };
+    // The maximized size may still come back from the server before the design size does.
+    GdkWindow* native = gtk_widget_get_window(main.WindowWidget);
+    ASSERT_TRUE(SpinUntil([&] {
+        const std::vector<int> now = settled();
+        return now[2] == 200 && now[3] == 100 && gdk_window_get_width(native) == 200 && gdk_window_get_height(native) == 100;
+    }));
     // Without a mouse button held there is no drag to start.
-    const std::vector<int> before{main.Left(), main.Top(), main.Width(), main.Height()};
+    const std::vector<int> before = settled();
     Run("Move");
     Run("Resize");
-    HandlePendingEvents();
+    settled();
     EXPECT_EQ(std::vector<int>({main.Left(), main.Top(), main.Width(), main.Height()}), before);
     Run("Exit");
     EXPECT_EQ(m_terminations, 1);
