@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -78,22 +79,30 @@ std::string Description(int n, bool zorder)
     return text;
 }
 
+// The processor time of the calling thread, in seconds.
+double ThreadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 // Adds up the frame clock's work: from the start of a frame until it has been drawn.
 struct TFrameTimes {
-    Clock::time_point Begun;
+    double Begun = 0;
     double Busy = 0;
     int Frames = 0;
 };
 
 void on_before_paint(GdkFrameClock*, gpointer data)
 {
-    static_cast<TFrameTimes*>(data)->Begun = Clock::now();
+    static_cast<TFrameTimes*>(data)->Begun = ThreadSeconds();
 }
 
 void on_after_paint(GdkFrameClock*, gpointer data)
 {
     auto* times = static_cast<TFrameTimes*>(data);
-    times->Busy += Seconds(Clock::now() - times->Begun);
+    times->Busy += ThreadSeconds() - times->Begun;
     ++times->Frames;
 }
 
@@ -150,18 +159,22 @@ int RunSample(const std::string& folder, int switches)
     g_signal_connect(clock, "before-paint", G_CALLBACK(on_before_paint), &times);
     g_signal_connect_after(clock, "after-paint", G_CALLBACK(on_after_paint), &times);
     std::vector<double> costs;
+    std::vector<double> replays;
     // Two switches first, so that both states have been applied once.
     for (int i = -2; i < switches; ++i) {
         const double busyBefore = times.Busy;
-        const auto t0 = Clock::now();
+        const double t0 = ThreadSeconds();
         main->SetState(i % 2 == 0 ? "B" : "A");
-        const double replay = Seconds(Clock::now() - t0);
+        const double replay = ThreadSeconds() - t0;
         WaitForFrame(times);
-        if (i >= 0)
+        if (i >= 0) {
             costs.push_back(replay + times.Busy - busyBefore);
+            replays.push_back(replay);
+        }
     }
     std::sort(costs.begin(), costs.end());
-    std::printf("%.6f %.6f\n", startup, costs[costs.size() / 2]);
+    std::sort(replays.begin(), replays.end());
+    std::printf("%.6f %.6f %.6f\n", startup, costs[costs.size() / 2], replays[replays.size() / 2]);
     std::fflush(stdout);
     _exit(0);
 }
@@ -169,6 +182,8 @@ int RunSample(const std::string& folder, int switches)
 struct TSample {
     double Startup = 0;
     double Switch = 0;
+    // The state's replay alone, without the frame that follows it.
+    double Replay = 0;
 };
 
 std::optional<TSample> Measure(const std::string& self, const fab::test::ScratchDir& project, int switches)
@@ -188,9 +203,9 @@ std::optional<TSample> Measure(const std::string& self, const fab::test::Scratch
         return std::nullopt;
     }
     TSample sample;
-    const int read = out ? std::sscanf(out, "%lf %lf", &sample.Startup, &sample.Switch) : 0;
+    const int read = out ? std::sscanf(out, "%lf %lf %lf", &sample.Startup, &sample.Switch, &sample.Replay) : 0;
     g_free(out);
-    if (!g_spawn_check_wait_status(status, nullptr) || read != 2)
+    if (!g_spawn_check_wait_status(status, nullptr) || read != 3)
         return std::nullopt;
     return sample;
 }
@@ -230,7 +245,7 @@ int main(int argc, char** argv)
     }
     std::vector<int> counts{1000, 4000};
     int rounds = 3;
-    int switches = 10;
+    int switches = 20;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--counts")
@@ -260,7 +275,7 @@ int main(int argc, char** argv)
             projects[{n, zorder}] = std::move(dir);
         }
     }
-    std::map<std::pair<int, bool>, std::vector<double>> startup, cost;
+    std::map<std::pair<int, bool>, std::vector<double>> startup, cost, replay;
     // Alternating, so that a slow phase of the machine touches every case alike.
     for (int round = 0; round < rounds; ++round) {
         for (const TCase& c : cases) {
@@ -272,22 +287,33 @@ int main(int argc, char** argv)
             }
             startup[{c.Count, c.ZOrder}].push_back(sample->Startup);
             cost[{c.Count, c.ZOrder}].push_back(sample->Switch);
+            replay[{c.Count, c.ZOrder}].push_back(sample->Replay);
         }
     }
     std::printf("state switch in a shown window (median of %d starts, each the median of %d switches)\n", rounds,
                 switches);
     for (const TCase& c : cases)
-        std::printf("  %5d labels %-12s start-up %7.3f s   switch %8.2f ms\n", c.Count, c.ZOrder ? "with ZOrder" : "plain",
-                    Median(startup[{c.Count, c.ZOrder}]), 1000 * Median(cost[{c.Count, c.ZOrder}]));
+        std::printf("  %5d labels %-12s start-up %7.3f s   switch %8.2f ms (the replay alone %8.2f ms)\n", c.Count,
+                    c.ZOrder ? "with ZOrder" : "plain", Median(startup[{c.Count, c.ZOrder}]),
+                    1000 * Median(cost[{c.Count, c.ZOrder}]), 1000 * Median(replay[{c.Count, c.ZOrder}]));
     const int small = counts.front();
     const int large = counts.back();
-    auto ms = [&](int n, bool z) { return Median(cost[{n, z}]); };
-    auto up = [&](int n, bool z) { return Median(startup[{n, z}]); };
+    // Each ratio is taken within a round, where the two starts ran one after the other, and
+    // the median of the rounds is reported, so that a slow phase of the machine cancels out.
+    using TTimes = std::map<std::pair<int, bool>, std::vector<double>>;
+    auto ratio = [&](const TTimes& times, std::pair<int, bool> over, std::pair<int, bool> under) {
+        std::vector<double> ratios;
+        for (int round = 0; round < rounds; ++round)
+            ratios.push_back(times.at(over)[round] / times.at(under)[round]);
+        return Median(ratios);
+    };
     std::printf("  switch with ZOrder, %d / %d labels: %.2f (%.2f is linear)\n", large, small,
-                ms(large, true) / ms(small, true), static_cast<double>(large) / small);
-    std::printf("  switch with ZOrder / plain switch, %d labels: %.2f\n", large, ms(large, true) / ms(large, false));
+                ratio(cost, {large, true}, {small, true}), static_cast<double>(large) / small);
+    std::printf("  switch with ZOrder / plain switch, %d labels: %.2f\n", large,
+                ratio(cost, {large, true}, {large, false}));
     std::printf("  plain switch, %d / %d labels: %.2f (%.2f is linear)\n", large, small,
-                ms(large, false) / ms(small, false), static_cast<double>(large) / small);
-    std::printf("  start-up with ZOrder / plain start-up, %d labels: %.2f\n", large, up(large, true) / up(large, false));
+                ratio(cost, {large, false}, {small, false}), static_cast<double>(large) / small);
+    std::printf("  start-up with ZOrder / plain start-up, %d labels: %.2f\n", large,
+                ratio(startup, {large, true}, {large, false}));
     return 0;
 }

@@ -15,10 +15,11 @@ bool PlacesChildren(GtkWidget* container)
     return GTK_IS_FIXED(container) || GTK_IS_LAYOUT(container);
 }
 
-// GTK draws the children of a container in the order they were added to it, whatever the
-// stacking of their windows: the control, or the child of a positioning container that holds
-// it, is put back at the end of the container, at the same place, so that it is drawn over
-// its siblings. The focus stays where it was.
+// GTK draws the children of a container in their drawing order, whatever the stacking of
+// their windows: the control, or the child of a positioning container that holds it, moves
+// to the end of that order, at the same place, so that it is drawn over its siblings. A
+// child put into the container directly is taken out and put back; the focus then stays
+// where it was.
 void MoveToEndOfDrawingOrder(GtkWidget* control)
 {
     GtkWidget* child = control;
@@ -29,6 +30,10 @@ void MoveToEndOfDrawingOrder(GtkWidget* control)
     }
     if (!container || IsPlacedLast(child))
         return;
+    if (gtk_widget_get_parent(child) != container) {
+        MovePlacedToEnd(child);
+        return;
+    }
     GtkWidget* toplevel = gtk_widget_get_toplevel(child);
     GtkWidget* focus = GTK_IS_WINDOW(toplevel) ? gtk_window_get_focus(GTK_WINDOW(toplevel)) : nullptr;
     const bool keepFocus = focus && (focus == child || gtk_widget_is_ancestor(focus, child));

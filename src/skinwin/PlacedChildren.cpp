@@ -65,6 +65,9 @@ void SetGroupCount(GtkWidget* group, size_t count)
 struct TDrawingOrder {
     std::list<GtkWidget*> Children;
     std::unordered_map<GtkWidget*, std::list<GtkWidget*>::iterator> Where;
+    // The whole container waits to be drawn again: a new order needs no further asking,
+    // which would make GDK visit every window the container holds once more.
+    bool DrawQueued = false;
 
     void Append(GtkWidget* child)
     {
@@ -139,6 +142,7 @@ gboolean on_container_draw(GtkWidget* container, cairo_t* cr, gpointer)
         TDrawingOrder* order = OrderOf(container);
         if (!order)
             return FALSE;
+        order->DrawQueued = false;
         for (GtkWidget* child : order->Children) {
             GtkWidget* group = gtk_widget_get_parent(child);
             if (!IsGroup(group) || !gtk_widget_is_drawable(group))
@@ -281,7 +285,9 @@ void MovePlacedToEnd(GtkWidget* child)
         GtkWidget* container = gtk_widget_get_parent(parent);
         if (TDrawingOrder* order = OrderOf(container)) {
             order->ToEnd(child);
-            gtk_widget_queue_draw(container);
+            if (!order->DrawQueued)
+                gtk_widget_queue_draw(container);
+            order->DrawQueued = true;
         }
         return;
     }
