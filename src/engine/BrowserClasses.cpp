@@ -5,6 +5,11 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace fab {
 
@@ -15,12 +20,9 @@ bool PlacesChildren(GtkWidget* container)
     return GTK_IS_FIXED(container) || GTK_IS_LAYOUT(container);
 }
 
-// GTK draws the children of a container in their drawing order, whatever the stacking of
-// their windows: the control, or the child of a positioning container that holds it, moves
-// to the end of that order, at the same place, so that it is drawn over its siblings. A
-// child put into the container directly is taken out and put back; the focus then stays
-// where it was.
-void MoveToEndOfDrawingOrder(GtkWidget* control)
+// What stands for the control in a container that places children: the control, or the
+// child of that container that holds it; no container when nothing places it.
+std::pair<GtkWidget*, GtkWidget*> DrawnChild(GtkWidget* control)
 {
     GtkWidget* child = control;
     GtkWidget* container = PlacedContainer(child);
@@ -28,18 +30,106 @@ void MoveToEndOfDrawingOrder(GtkWidget* control)
         child = container;
         container = PlacedContainer(container);
     }
-    if (!container || IsPlacedLast(child))
+    return {container, child};
+}
+
+// A child put into the container directly is taken out and put back at its end; the focus
+// then stays where it was.
+void PutBackAtEnd(GtkWidget* child)
+{
+    if (IsPlacedLast(child))
         return;
-    if (gtk_widget_get_parent(child) != container) {
-        MovePlacedToEnd(child);
-        return;
-    }
     GtkWidget* toplevel = gtk_widget_get_toplevel(child);
     GtkWidget* focus = GTK_IS_WINDOW(toplevel) ? gtk_window_get_focus(GTK_WINDOW(toplevel)) : nullptr;
     const bool keepFocus = focus && (focus == child || gtk_widget_is_ancestor(focus, child));
     MovePlacedToEnd(child);
     if (keepFocus)
         gtk_widget_grab_focus(focus);
+}
+
+// The items in order, each once, where it stands last: what is brought to the front twice
+// ends where it was brought the second time.
+template<typename T>
+std::vector<T*> LastOccurrences(const std::vector<T*>& items)
+{
+    std::unordered_set<T*> seen;
+    std::vector<T*> result;
+    for (auto it = items.rbegin(); it != items.rend(); ++it)
+        if (seen.insert(*it).second)
+            result.push_back(*it);
+    std::reverse(result.begin(), result.end());
+    return result;
+}
+
+// Which entries form a longest strictly increasing run of the values, not necessarily
+// adjacent ones.
+std::vector<bool> LongestIncreasing(const std::vector<size_t>& values)
+{
+    std::vector<size_t> tails;
+    std::vector<size_t> previous(values.size(), SIZE_MAX);
+    for (size_t i = 0; i < values.size(); ++i) {
+        const auto at = std::lower_bound(tails.begin(), tails.end(), i,
+                                         [&](size_t t, size_t) { return values[t] < values[i]; });
+        if (at != tails.begin())
+            previous[i] = *(at - 1);
+        if (at == tails.end())
+            tails.push_back(i);
+        else
+            *at = i;
+    }
+    std::vector<bool> kept(values.size(), false);
+    for (size_t i = tails.empty() ? SIZE_MAX : tails.back(); i != SIZE_MAX; i = previous[i])
+        kept[i] = true;
+    return kept;
+}
+
+// Stacks the windows, children of one window, over every other child of it, each over the
+// one before, moving only those whose place must change.
+void StackOnTop(GdkWindow* parent, const std::vector<GdkWindow*>& windows)
+{
+    // Topmost first, as GDK lists the children of a window.
+    const std::vector<GdkWindow*> bottomUp = LastOccurrences(windows);
+    const std::vector<GdkWindow*> target(bottomUp.rbegin(), bottomUp.rend());
+    std::unordered_map<GdkWindow*, size_t> position;
+    for (GList* l = gdk_window_peek_children(parent); l; l = l->next)
+        position.emplace(static_cast<GdkWindow*>(l->data), position.size());
+    std::vector<size_t> now;
+    for (GdkWindow* w : target) {
+        const auto found = position.find(w);
+        if (found == position.end())
+            return;
+        now.push_back(found->second);
+    }
+    const std::vector<bool> kept = LongestIncreasing(now);
+    // The windows that stay must have none but listed ones above them; else every window
+    // is raised in turn.
+    size_t lowestKept = 0;
+    for (size_t i = 0; i < target.size(); ++i)
+        if (kept[i])
+            lowestKept = std::max(lowestKept, now[i]);
+    const auto listedAbove = std::count_if(now.begin(), now.end(), [&](size_t p) { return p <= lowestKept; });
+    if (static_cast<size_t>(listedAbove) != lowestKept + 1) {
+        for (GdkWindow* w : bottomUp)
+            gdk_window_raise(w);
+        return;
+    }
+    for (size_t i = 0; i < target.size(); ++i) {
+        if (kept[i])
+            continue;
+        if (i == 0)
+            gdk_window_raise(target[i]);
+        else
+            gdk_window_restack(target[i], target[i - 1], FALSE);
+    }
+}
+
+// The window of its own that brings a control to the front; null for none.
+GdkWindow* StackedWindow(GtkWidget* control)
+{
+    if (!GTK_IS_WIDGET(control) || !gtk_widget_get_realized(control))
+        return nullptr;
+    const bool ownWindow = gtk_widget_is_toplevel(control) || gtk_widget_get_has_window(control);
+    return ownWindow ? gtk_widget_get_window(control) : nullptr;
 }
 
 }
@@ -58,29 +148,64 @@ void TZOrderer::Apply()
     std::vector<GtkWidget*> controls;
     controls.reserve(m_pairs.size());
     for (const auto& [z, source] : m_pairs)
-        controls.push_back(source ? source() : nullptr);
-    for (GtkWidget* control : controls) {
-        if (!control)
-            continue;
-        if (BringToFront)
-            BringToFront(control);
-        else
-            BringControlToFront(control);
+        if (GtkWidget* control = source ? source() : nullptr)
+            controls.push_back(control);
+    if (!BringToFront) {
+        BringControlsToFront(controls);
+        return;
     }
+    for (GtkWidget* control : controls)
+        BringToFront(control);
 }
 
 void BringControlToFront(GtkWidget* control)
 {
-    if (!GTK_IS_WIDGET(control))
-        return;
-    if (!gtk_widget_is_toplevel(control))
-        MoveToEndOfDrawingOrder(control);
-    if (!gtk_widget_get_realized(control))
-        return;
-    GdkWindow* window = gtk_widget_get_window(control);
-    const bool ownWindow = gtk_widget_is_toplevel(control) || gtk_widget_get_has_window(control);
-    if (window && ownWindow)
-        gdk_window_raise(window);
+    BringControlsToFront({control});
+}
+
+void BringControlsToFront(const std::vector<GtkWidget*>& controls)
+{
+    // GTK draws the children of a container in their drawing order, whatever the stacking of
+    // their windows: what stands for each control moves to the end of that order.
+    std::vector<GtkWidget*> containers;
+    std::unordered_map<GtkWidget*, std::vector<GtkWidget*>> grouped;
+    for (GtkWidget* control : controls) {
+        if (!GTK_IS_WIDGET(control) || gtk_widget_is_toplevel(control))
+            continue;
+        const auto [container, child] = DrawnChild(control);
+        if (!container)
+            continue;
+        if (gtk_widget_get_parent(child) == container) {
+            PutBackAtEnd(child);
+            continue;
+        }
+        auto& children = grouped[container];
+        if (children.empty())
+            containers.push_back(container);
+        children.push_back(child);
+    }
+    for (GtkWidget* container : containers)
+        MovePlacedToEnd(container, LastOccurrences(grouped[container]));
+    // Then the windows, which decide where a click goes, and which a child put back has
+    // made anew: each over its siblings, a top-level window among the windows on the screen.
+    std::vector<GdkWindow*> parents;
+    std::unordered_map<GdkWindow*, std::vector<GdkWindow*>> stacks;
+    for (GtkWidget* control : controls) {
+        GdkWindow* window = StackedWindow(control);
+        if (!window)
+            continue;
+        if (gtk_widget_is_toplevel(control)) {
+            gdk_window_raise(window);
+            continue;
+        }
+        GdkWindow* parent = gdk_window_get_parent(window);
+        auto& stack = stacks[parent];
+        if (stack.empty())
+            parents.push_back(parent);
+        stack.push_back(window);
+    }
+    for (GdkWindow* parent : parents)
+        StackOnTop(parent, stacks[parent]);
 }
 
 }

@@ -3,6 +3,7 @@
 #include "platform/CallbackGuard.h"
 #include "platform/GObjectPtr.h"
 
+#include <algorithm>
 #include <list>
 #include <unordered_map>
 
@@ -299,6 +300,21 @@ void MovePlacedToEnd(GtkWidget* child)
     const GObjectPtr<GtkWidget> keep = GObjectPtr<GtkWidget>::ref(child);
     gtk_container_remove(GTK_CONTAINER(parent), child);
     PutDirect(parent, child, x, y);
+}
+
+void MovePlacedToEnd(GtkWidget* container, const std::vector<GtkWidget*>& children)
+{
+    TDrawingOrder* order = OrderOf(container);
+    if (!order || children.empty())
+        return;
+    if (children.size() <= order->Children.size()
+        && std::equal(children.rbegin(), children.rend(), order->Children.rbegin()))
+        return;
+    for (GtkWidget* child : children)
+        order->ToEnd(child);
+    if (!order->DrawQueued)
+        gtk_widget_queue_draw(container);
+    order->DrawQueued = true;
 }
 
 std::vector<GtkWidget*> PlacedDrawingOrder(GtkWidget* container)

@@ -36,6 +36,9 @@ bool IsPlacedLast(GtkWidget* child);
 // Draws the child after everything else its container holds, at the same position, so that
 // it is drawn over its siblings; a grouped child stays in its group.
 void MovePlacedToEnd(GtkWidget* child);
+// Draws the container's children after everything else it holds, in that order; nothing
+// changes when they are drawn so already. Each child stands in the list once.
+void MovePlacedToEnd(GtkWidget* container, const std::vector<GtkWidget*>& children);
 // The children put into the container, in the order they are drawn, first drawn first.
 std::vector<GtkWidget*> PlacedDrawingOrder(GtkWidget* container);
 

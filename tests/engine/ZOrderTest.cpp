@@ -15,8 +15,12 @@
 #include <gtk/gtk.h>
 #include <gdk/gdkx.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <random>
+#include <utility>
+#include <vector>
 
 namespace fab {
 namespace {
@@ -107,6 +111,76 @@ TEST(ZOrderWindows, TheHighestValueEndsOnTopAndOfEqualValuesTheOneAddedLast)
     EXPECT_EQ(order[0], gtk_widget_get_window(frames[2]->Widget())) << "the second 5 on top";
     EXPECT_EQ(order[1], gtk_widget_get_window(frames[0]->Widget()));
     EXPECT_EQ(order[2], gtk_widget_get_window(frames[1]->Widget())) << "the 3 lowest";
+    frames.clear();
+    gtk_widget_destroy(window);
+}
+
+// Many states in turn, each stacking some of the frames: the windows and the drawing order
+// always end as raising each listed control in turn would leave them, also when only a few
+// must move or none does.
+TEST(ZOrderWindows, EveryStateEndsAsBringingEachControlToTheFrontInTurn)
+{
+    ASSERT_TRUE(test::EnsureGtk());
+    GtkWidget* fixed = gtk_fixed_new();
+    GtkWidget* window = test::ShowInWindow(fixed, 200, 200);
+    constexpr size_t Count = 7;
+    std::vector<std::unique_ptr<TWyvFrame>> frames;
+    for (size_t i = 0; i < Count; ++i) {
+        frames.push_back(std::make_unique<TWyvFrame>());
+        frames.back()->SetParent(fixed);
+        frames.back()->SetBounds(10, 10, 50, 50);
+        frames.back()->Show();
+    }
+    ASSERT_TRUE(test::SpinUntil([&] {
+        for (auto& f : frames)
+            if (!gtk_widget_get_mapped(f->Widget()))
+                return false;
+        return true;
+    }));
+    GdkWindow* parent = gdk_window_get_parent(gtk_widget_get_window(frames[0]->Widget()));
+    auto stacking = [&] {
+        std::vector<GtkWidget*> order;
+        for (GList* l = gdk_window_peek_children(parent); l; l = l->next)
+            for (auto& f : frames)
+                if (l->data == gtk_widget_get_window(f->Widget()))
+                    order.push_back(f->Widget());
+        return order;
+    };
+    // The model: topmost first for the windows, first drawn first for the drawing order.
+    std::vector<GtkWidget*> windows = stacking();
+    std::vector<GtkWidget*> drawn = PlacedDrawingOrder(fixed);
+    ASSERT_EQ(drawn.size(), Count);
+    std::mt19937 random(22);
+    for (int state = 0; state < 60; ++state) {
+        SCOPED_TRACE(state);
+        TZOrderer orderer;
+        std::vector<std::pair<int, GtkWidget*>> listed;
+        // Now and then the same values as before, so that nothing needs to move.
+        const bool again = state % 5 == 4;
+        static std::vector<std::pair<int, GtkWidget*>> previous;
+        if (again) {
+            listed = previous;
+        } else {
+            for (auto& f : frames)
+                if (random() % 4 != 0)
+                    listed.emplace_back(static_cast<int>(random() % 5), f->Widget());
+            if (!listed.empty() && random() % 3 == 0)
+                listed.push_back(listed[random() % listed.size()]);
+        }
+        previous = listed;
+        for (const auto& [z, w] : listed)
+            orderer.Add([w = w] { return w; }, z);
+        orderer.Apply();
+        std::stable_sort(listed.begin(), listed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [z, w] : listed) {
+            windows.erase(std::find(windows.begin(), windows.end(), w));
+            windows.insert(windows.begin(), w);
+            drawn.erase(std::find(drawn.begin(), drawn.end(), w));
+            drawn.push_back(w);
+        }
+        ASSERT_EQ(stacking(), windows);
+        ASSERT_EQ(PlacedDrawingOrder(fixed), drawn);
+    }
     frames.clear();
     gtk_widget_destroy(window);
 }
