@@ -5,7 +5,6 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -59,68 +58,6 @@ std::vector<T*> LastOccurrences(const std::vector<T*>& items)
             result.push_back(*it);
     std::reverse(result.begin(), result.end());
     return result;
-}
-
-// Which entries form a longest strictly increasing run of the values, not necessarily
-// adjacent ones.
-std::vector<bool> LongestIncreasing(const std::vector<size_t>& values)
-{
-    std::vector<size_t> tails;
-    std::vector<size_t> previous(values.size(), SIZE_MAX);
-    for (size_t i = 0; i < values.size(); ++i) {
-        const auto at = std::lower_bound(tails.begin(), tails.end(), i,
-                                         [&](size_t t, size_t) { return values[t] < values[i]; });
-        if (at != tails.begin())
-            previous[i] = *(at - 1);
-        if (at == tails.end())
-            tails.push_back(i);
-        else
-            *at = i;
-    }
-    std::vector<bool> kept(values.size(), false);
-    for (size_t i = tails.empty() ? SIZE_MAX : tails.back(); i != SIZE_MAX; i = previous[i])
-        kept[i] = true;
-    return kept;
-}
-
-// Stacks the windows, children of one window, over every other child of it, each over the
-// one before, moving only those whose place must change.
-void StackOnTop(GdkWindow* parent, const std::vector<GdkWindow*>& windows)
-{
-    // Topmost first, as GDK lists the children of a window.
-    const std::vector<GdkWindow*> bottomUp = LastOccurrences(windows);
-    const std::vector<GdkWindow*> target(bottomUp.rbegin(), bottomUp.rend());
-    std::unordered_map<GdkWindow*, size_t> position;
-    for (GList* l = gdk_window_peek_children(parent); l; l = l->next)
-        position.emplace(static_cast<GdkWindow*>(l->data), position.size());
-    std::vector<size_t> now;
-    for (GdkWindow* w : target) {
-        const auto found = position.find(w);
-        if (found == position.end())
-            return;
-        now.push_back(found->second);
-    }
-    const std::vector<bool> kept = LongestIncreasing(now);
-    // The windows that stay must have none but listed ones above them; else every window
-    // is raised in turn.
-    size_t lowestKept = 0;
-    for (size_t i = 0; i < target.size(); ++i)
-        if (kept[i])
-            lowestKept = std::max(lowestKept, now[i]);
-    const auto listedAbove = std::count_if(now.begin(), now.end(), [&](size_t p) { return p <= lowestKept; });
-    if (static_cast<size_t>(listedAbove) != lowestKept + 1) {
-        for (GdkWindow* w : bottomUp)
-            gdk_window_raise(w);
-        return;
-    }
-    for (size_t i = 0; i < target.size(); ++i) {
-        if (kept[i])
-            continue;
-        if (i == 0)
-            gdk_window_raise(target[i]);
-        else
-            gdk_window_restack(target[i], target[i - 1], FALSE);
-    }
 }
 
 // The window of its own that brings a control to the front; null for none.
@@ -205,7 +142,7 @@ void BringControlsToFront(const std::vector<GtkWidget*>& controls)
         stack.push_back(window);
     }
     for (GdkWindow* parent : parents)
-        StackOnTop(parent, stacks[parent]);
+        StackWindowsOnTop(parent, stacks[parent]);
 }
 
 }

@@ -4,8 +4,10 @@
 #include "platform/GObjectPtr.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <list>
 #include <unordered_map>
+#include <unordered_set>
 
 // A group is a GtkFixed that holds its children and places them, but draws none of them:
 // its container draws every grouped child itself, in the container's drawing order, after
@@ -107,6 +109,80 @@ void DeleteOrder(gpointer order)
     delete static_cast<TDrawingOrder*>(order);
 }
 
+// The windows in order, each once, where it stands last.
+std::vector<GdkWindow*> LastOccurrences(const std::vector<GdkWindow*>& windows)
+{
+    std::unordered_set<GdkWindow*> seen;
+    std::vector<GdkWindow*> result;
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+        if (seen.insert(*it).second)
+            result.push_back(*it);
+    std::reverse(result.begin(), result.end());
+    return result;
+}
+
+// Which entries form a longest strictly increasing run of the values, not necessarily
+// adjacent ones.
+std::vector<bool> LongestIncreasing(const std::vector<size_t>& values)
+{
+    std::vector<size_t> tails;
+    std::vector<size_t> previous(values.size(), SIZE_MAX);
+    for (size_t i = 0; i < values.size(); ++i) {
+        const auto at = std::lower_bound(tails.begin(), tails.end(), i,
+                                         [&](size_t t, size_t) { return values[t] < values[i]; });
+        if (at != tails.begin())
+            previous[i] = *(at - 1);
+        if (at == tails.end())
+            tails.push_back(i);
+        else
+            *at = i;
+    }
+    std::vector<bool> kept(values.size(), false);
+    for (size_t i = tails.empty() ? SIZE_MAX : tails.back(); i != SIZE_MAX; i = previous[i])
+        kept[i] = true;
+    return kept;
+}
+
+// Stacks the windows, children of one window, over every other child of it, each over the
+// one before, moving only those whose place must change.
+void StackOnTop(GdkWindow* parent, const std::vector<GdkWindow*>& windows)
+{
+    // Topmost first, as GDK lists the children of a window.
+    const std::vector<GdkWindow*> bottomUp = LastOccurrences(windows);
+    const std::vector<GdkWindow*> target(bottomUp.rbegin(), bottomUp.rend());
+    std::unordered_map<GdkWindow*, size_t> position;
+    for (GList* l = gdk_window_peek_children(parent); l; l = l->next)
+        position.emplace(static_cast<GdkWindow*>(l->data), position.size());
+    std::vector<size_t> now;
+    for (GdkWindow* w : target) {
+        const auto found = position.find(w);
+        if (found == position.end())
+            return;
+        now.push_back(found->second);
+    }
+    const std::vector<bool> kept = LongestIncreasing(now);
+    // The windows that stay must have none but listed ones above them; else every window
+    // is raised in turn.
+    size_t lowestKept = 0;
+    for (size_t i = 0; i < target.size(); ++i)
+        if (kept[i])
+            lowestKept = std::max(lowestKept, now[i]);
+    const auto listedAbove = std::count_if(now.begin(), now.end(), [&](size_t p) { return p <= lowestKept; });
+    if (static_cast<size_t>(listedAbove) != lowestKept + 1) {
+        for (GdkWindow* w : bottomUp)
+            gdk_window_raise(w);
+        return;
+    }
+    for (size_t i = 0; i < target.size(); ++i) {
+        if (kept[i])
+            continue;
+        if (i == 0)
+            gdk_window_raise(target[i]);
+        else
+            gdk_window_restack(target[i], target[i - 1], FALSE);
+    }
+}
+
 // Where a group's origin lies in the cairo context its container draws with, as GTK
 // reckons it when it draws a child of that container.
 void GroupOrigin(GtkWidget* container, GtkWidget* group, double& x, double& y)
@@ -160,6 +236,34 @@ gboolean on_container_draw(GtkWidget* container, cairo_t* cr, gpointer)
     });
 }
 
+// The windows of the grouped children are made as the children are realized, each over
+// those made before it: once the container is mapped, they are stacked as the children
+// are drawn, so that a click goes to what is drawn on top.
+void on_container_map(GtkWidget* container, gpointer)
+{
+    Guarded([&] {
+        const TDrawingOrder* order = OrderOf(container);
+        if (!order)
+            return;
+        std::vector<GdkWindow*> parents;
+        std::unordered_map<GdkWindow*, std::vector<GdkWindow*>> stacks;
+        for (GtkWidget* child : order->Children) {
+            if (!gtk_widget_get_realized(child) || !gtk_widget_get_has_window(child))
+                continue;
+            GdkWindow* window = gtk_widget_get_window(child);
+            GdkWindow* parent = window ? gdk_window_get_parent(window) : nullptr;
+            if (!parent)
+                continue;
+            auto& stack = stacks[parent];
+            if (stack.empty())
+                parents.push_back(parent);
+            stack.push_back(window);
+        }
+        for (GdkWindow* parent : parents)
+            StackOnTop(parent, stacks[parent]);
+    });
+}
+
 TDrawingOrder& EnsureOrder(GtkWidget* container)
 {
     if (TDrawingOrder* order = OrderOf(container))
@@ -167,6 +271,7 @@ TDrawingOrder& EnsureOrder(GtkWidget* container)
     auto* order = new TDrawingOrder;
     g_object_set_qdata_full(G_OBJECT(container), OrderQuark(), order, DeleteOrder);
     g_signal_connect_after(container, "draw", G_CALLBACK(on_container_draw), nullptr);
+    g_signal_connect_after(container, "map", G_CALLBACK(on_container_map), nullptr);
     return *order;
 }
 
@@ -315,6 +420,11 @@ void MovePlacedToEnd(GtkWidget* container, const std::vector<GtkWidget*>& childr
     if (!order->DrawQueued)
         gtk_widget_queue_draw(container);
     order->DrawQueued = true;
+}
+
+void StackWindowsOnTop(GdkWindow* parent, const std::vector<GdkWindow*>& windows)
+{
+    StackOnTop(parent, windows);
 }
 
 std::vector<GtkWidget*> PlacedDrawingOrder(GtkWidget* container)

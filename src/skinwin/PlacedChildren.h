@@ -8,9 +8,9 @@
 // container's origin, so a child's position in its group is its position in the container,
 // and the groups stand in the order they were made. The groups draw none of their children:
 // the container draws every grouped child in one drawing order of its own, after what it
-// draws itself, so that a child comes to the front without leaving its group. Which window
-// takes a click stays as it was, since windowless groups do not change the windows the
-// children stand in.
+// draws itself, so that a child comes to the front without leaving its group. Windowless
+// groups do not change the windows the children stand in; when the container is mapped,
+// the children's windows are stacked in the drawing order, so that clicks follow it.
 #include <gtk/gtk.h>
 
 #include <cstddef>
@@ -39,6 +39,9 @@ void MovePlacedToEnd(GtkWidget* child);
 // Draws the container's children after everything else it holds, in that order; nothing
 // changes when they are drawn so already. Each child stands in the list once.
 void MovePlacedToEnd(GtkWidget* container, const std::vector<GtkWidget*>& children);
+// Stacks the windows, children of that window, over every other child of it, each over the
+// one before it, as raising each in turn would, moving only those whose place must change.
+void StackWindowsOnTop(GdkWindow* parent, const std::vector<GdkWindow*>& windows);
 // The children put into the container, in the order they are drawn, first drawn first.
 std::vector<GtkWidget*> PlacedDrawingOrder(GtkWidget* container);
 

@@ -75,44 +75,55 @@ TEST(ZOrderSort, ControlsThatAreMissingAreLeftOutAndClearEmptiesTheList)
     EXPECT_EQ(orderer.Count(), 0u);
 }
 
-// Which of three overlapping frames is on top, as the window system stacks their windows.
+// Which of three overlapping frames is on top, as the window system stacks their windows:
+// the order applied to shown frames, and applied before the window is shown, as the show
+// handler applies it, when the frames have no windows yet.
 TEST(ZOrderWindows, TheHighestValueEndsOnTopAndOfEqualValuesTheOneAddedLast)
 {
     ASSERT_TRUE(test::EnsureGtk());
-    GtkWidget* fixed = gtk_fixed_new();
-    GtkWidget* window = test::ShowInWindow(fixed, 200, 200);
-    std::vector<std::unique_ptr<TWyvFrame>> frames;
-    for (int i = 0; i < 3; ++i) {
-        frames.push_back(std::make_unique<TWyvFrame>());
-        frames.back()->SetParent(fixed);
-        frames.back()->SetBounds(10, 10, 50, 50);
-        frames.back()->Show();
+    for (const bool beforeShown : {false, true}) {
+        SCOPED_TRACE(beforeShown ? "applied before the window is shown" : "applied to shown frames");
+        GtkWidget* fixed = gtk_fixed_new();
+        GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_window_set_default_size(GTK_WINDOW(window), 200, 200);
+        gtk_container_add(GTK_CONTAINER(window), fixed);
+        std::vector<std::unique_ptr<TWyvFrame>> frames;
+        for (int i = 0; i < 3; ++i) {
+            frames.push_back(std::make_unique<TWyvFrame>());
+            frames.back()->SetParent(fixed);
+            frames.back()->SetBounds(10, 10, 50, 50);
+            frames.back()->Show();
+        }
+        TZOrderer orderer;
+        const int values[] = {5, 3, 5};
+        for (int i = 0; i < 3; ++i)
+            orderer.Add([w = frames[static_cast<size_t>(i)]->Widget()] { return w; }, values[i]);
+        if (beforeShown)
+            orderer.Apply();
+        gtk_widget_show_all(window);
+        ASSERT_TRUE(test::SpinUntil([&] {
+            for (auto& f : frames)
+                if (!gtk_widget_get_mapped(f->Widget()))
+                    return false;
+            return true;
+        }));
+        if (!beforeShown)
+            orderer.Apply();
+        GdkWindow* parent = gdk_window_get_parent(gtk_widget_get_window(frames[0]->Widget()));
+        // GDK lists the children of a window topmost first.
+        std::vector<GdkWindow*> order;
+        for (GList* l = gdk_window_peek_children(parent); l; l = l->next) {
+            for (auto& f : frames)
+                if (l->data == gtk_widget_get_window(f->Widget()))
+                    order.push_back(static_cast<GdkWindow*>(l->data));
+        }
+        ASSERT_EQ(order.size(), 3u);
+        EXPECT_EQ(order[0], gtk_widget_get_window(frames[2]->Widget())) << "the second 5 on top";
+        EXPECT_EQ(order[1], gtk_widget_get_window(frames[0]->Widget()));
+        EXPECT_EQ(order[2], gtk_widget_get_window(frames[1]->Widget())) << "the 3 lowest";
+        frames.clear();
+        gtk_widget_destroy(window);
     }
-    ASSERT_TRUE(test::SpinUntil([&] {
-        for (auto& f : frames)
-            if (!gtk_widget_get_mapped(f->Widget()))
-                return false;
-        return true;
-    }));
-    TZOrderer orderer;
-    const int values[] = {5, 3, 5};
-    for (int i = 0; i < 3; ++i)
-        orderer.Add([w = frames[static_cast<size_t>(i)]->Widget()] { return w; }, values[i]);
-    orderer.Apply();
-    GdkWindow* parent = gdk_window_get_parent(gtk_widget_get_window(frames[0]->Widget()));
-    // GDK lists the children of a window topmost first.
-    std::vector<GdkWindow*> order;
-    for (GList* l = gdk_window_peek_children(parent); l; l = l->next) {
-        for (auto& f : frames)
-            if (l->data == gtk_widget_get_window(f->Widget()))
-                order.push_back(static_cast<GdkWindow*>(l->data));
-    }
-    ASSERT_EQ(order.size(), 3u);
-    EXPECT_EQ(order[0], gtk_widget_get_window(frames[2]->Widget())) << "the second 5 on top";
-    EXPECT_EQ(order[1], gtk_widget_get_window(frames[0]->Widget()));
-    EXPECT_EQ(order[2], gtk_widget_get_window(frames[1]->Widget())) << "the 3 lowest";
-    frames.clear();
-    gtk_widget_destroy(window);
 }
 
 // Many states in turn, each stacking some of the frames: the windows and the drawing order
