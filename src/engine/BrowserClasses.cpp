@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -44,20 +43,6 @@ void PutBackAtEnd(GtkWidget* child)
     MovePlacedToEnd(child);
     if (keepFocus)
         gtk_widget_grab_focus(focus);
-}
-
-// The items in order, each once, where it stands last: what is brought to the front twice
-// ends where it was brought the second time.
-template<typename T>
-std::vector<T*> LastOccurrences(const std::vector<T*>& items)
-{
-    std::unordered_set<T*> seen;
-    std::vector<T*> result;
-    for (auto it = items.rbegin(); it != items.rend(); ++it)
-        if (seen.insert(*it).second)
-            result.push_back(*it);
-    std::reverse(result.begin(), result.end());
-    return result;
 }
 
 // The window of its own that brings a control to the front; null for none.
@@ -122,7 +107,7 @@ void BringControlsToFront(const std::vector<GtkWidget*>& controls)
         children.push_back(child);
     }
     for (GtkWidget* container : containers)
-        MovePlacedToEnd(container, LastOccurrences(grouped[container]));
+        MovePlacedToEnd(container, grouped[container]);
     // Then the windows, which decide where a click goes, and which a child put back has
     // made anew: each over its siblings, a top-level window among the windows on the screen.
     std::vector<GdkWindow*> parents;

@@ -109,12 +109,14 @@ void DeleteOrder(gpointer order)
     delete static_cast<TDrawingOrder*>(order);
 }
 
-// The windows in order, each once, where it stands last.
-std::vector<GdkWindow*> LastOccurrences(const std::vector<GdkWindow*>& windows)
+// The items in order, each once, where it stands last: what is brought to the front twice
+// ends where it was brought the second time.
+template<typename T>
+std::vector<T*> LastOccurrences(const std::vector<T*>& items)
 {
-    std::unordered_set<GdkWindow*> seen;
-    std::vector<GdkWindow*> result;
-    for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+    std::unordered_set<T*> seen;
+    std::vector<T*> result;
+    for (auto it = items.rbegin(); it != items.rend(); ++it)
         if (seen.insert(*it).second)
             result.push_back(*it);
     std::reverse(result.begin(), result.end());
@@ -156,19 +158,18 @@ void StackOnTop(GdkWindow* parent, const std::vector<GdkWindow*>& windows)
     std::vector<size_t> now;
     for (GdkWindow* w : target) {
         const auto found = position.find(w);
-        if (found == position.end())
-            return;
-        now.push_back(found->second);
+        now.push_back(found == position.end() ? SIZE_MAX : found->second);
     }
     const std::vector<bool> kept = LongestIncreasing(now);
-    // The windows that stay must have none but listed ones above them; else every window
-    // is raised in turn.
+    // The windows that stay must have none but listed ones above them; else, or for a
+    // window that is no child of that parent, every window is raised in turn.
     size_t lowestKept = 0;
     for (size_t i = 0; i < target.size(); ++i)
         if (kept[i])
             lowestKept = std::max(lowestKept, now[i]);
     const auto listedAbove = std::count_if(now.begin(), now.end(), [&](size_t p) { return p <= lowestKept; });
-    if (static_cast<size_t>(listedAbove) != lowestKept + 1) {
+    const bool strange = std::find(now.begin(), now.end(), SIZE_MAX) != now.end();
+    if (strange || static_cast<size_t>(listedAbove) != lowestKept + 1) {
         for (GdkWindow* w : bottomUp)
             gdk_window_raise(w);
         return;
@@ -407,11 +408,12 @@ void MovePlacedToEnd(GtkWidget* child)
     PutDirect(parent, child, x, y);
 }
 
-void MovePlacedToEnd(GtkWidget* container, const std::vector<GtkWidget*>& children)
+void MovePlacedToEnd(GtkWidget* container, const std::vector<GtkWidget*>& moved)
 {
     TDrawingOrder* order = OrderOf(container);
-    if (!order || children.empty())
+    if (!order || moved.empty())
         return;
+    const std::vector<GtkWidget*> children = LastOccurrences(moved);
     if (children.size() <= order->Children.size()
         && std::equal(children.rbegin(), children.rend(), order->Children.rbegin()))
         return;

@@ -36,8 +36,8 @@ bool IsPlacedLast(GtkWidget* child);
 // Draws the child after everything else its container holds, at the same position, so that
 // it is drawn over its siblings; a grouped child stays in its group.
 void MovePlacedToEnd(GtkWidget* child);
-// Draws the container's children after everything else it holds, in that order; nothing
-// changes when they are drawn so already. Each child stands in the list once.
+// Draws the container's children after everything else it holds, one after the other, as
+// moving each to the end in turn would; nothing changes when they are drawn so already.
 void MovePlacedToEnd(GtkWidget* container, const std::vector<GtkWidget*>& children);
 // Stacks the windows, children of that window, over every other child of it, each over the
 // one before it, as raising each in turn would, moving only those whose place must change.
