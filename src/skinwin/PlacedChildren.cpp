@@ -145,6 +145,9 @@ std::vector<bool> LongestIncreasing(const std::vector<size_t>& values)
     return kept;
 }
 
+// The most windows restacked one by one; more are raised in turn.
+constexpr size_t MostRestacked = 64;
+
 // Stacks the windows, children of one window, over every other child of it, each over the
 // one before, moving only those whose place must change.
 void StackOnTop(GdkWindow* parent, const std::vector<GdkWindow*>& windows)
@@ -169,7 +172,10 @@ void StackOnTop(GdkWindow* parent, const std::vector<GdkWindow*>& windows)
             lowestKept = std::max(lowestKept, now[i]);
     const auto listedAbove = std::count_if(now.begin(), now.end(), [&](size_t p) { return p <= lowestKept; });
     const bool strange = std::find(now.begin(), now.end(), SIZE_MAX) != now.end();
-    if (strange || static_cast<size_t>(listedAbove) != lowestKept + 1) {
+    // GDK finds a window it restacks among its siblings one by one, but raises it at once:
+    // when many must move, raising every window costs less.
+    const auto moving = static_cast<size_t>(std::count(kept.begin(), kept.end(), false));
+    if (strange || static_cast<size_t>(listedAbove) != lowestKept + 1 || moving > MostRestacked) {
         for (GdkWindow* w : bottomUp)
             gdk_window_raise(w);
         return;
