@@ -5,6 +5,9 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace fab {
 
@@ -15,11 +18,9 @@ bool PlacesChildren(GtkWidget* container)
     return GTK_IS_FIXED(container) || GTK_IS_LAYOUT(container);
 }
 
-// GTK draws the children of a container in the order they were added to it, whatever the
-// stacking of their windows: the control, or the child of a positioning container that holds
-// it, is put back at the end of the container, at the same place, so that it is drawn over
-// its siblings. The focus stays where it was.
-void MoveToEndOfDrawingOrder(GtkWidget* control)
+// What stands for the control in a container that places children: the control, or the
+// child of that container that holds it; no container when nothing places it.
+std::pair<GtkWidget*, GtkWidget*> DrawnChild(GtkWidget* control)
 {
     GtkWidget* child = control;
     GtkWidget* container = PlacedContainer(child);
@@ -27,7 +28,14 @@ void MoveToEndOfDrawingOrder(GtkWidget* control)
         child = container;
         container = PlacedContainer(container);
     }
-    if (!container || IsPlacedLast(child))
+    return {container, child};
+}
+
+// A child put into the container directly is taken out and put back at its end; the focus
+// then stays where it was.
+void PutBackAtEnd(GtkWidget* child)
+{
+    if (IsPlacedLast(child))
         return;
     GtkWidget* toplevel = gtk_widget_get_toplevel(child);
     GtkWidget* focus = GTK_IS_WINDOW(toplevel) ? gtk_window_get_focus(GTK_WINDOW(toplevel)) : nullptr;
@@ -35,6 +43,15 @@ void MoveToEndOfDrawingOrder(GtkWidget* control)
     MovePlacedToEnd(child);
     if (keepFocus)
         gtk_widget_grab_focus(focus);
+}
+
+// The window of its own that brings a control to the front; null for none.
+GdkWindow* StackedWindow(GtkWidget* control)
+{
+    if (!GTK_IS_WIDGET(control) || !gtk_widget_get_realized(control))
+        return nullptr;
+    const bool ownWindow = gtk_widget_is_toplevel(control) || gtk_widget_get_has_window(control);
+    return ownWindow ? gtk_widget_get_window(control) : nullptr;
 }
 
 }
@@ -53,29 +70,64 @@ void TZOrderer::Apply()
     std::vector<GtkWidget*> controls;
     controls.reserve(m_pairs.size());
     for (const auto& [z, source] : m_pairs)
-        controls.push_back(source ? source() : nullptr);
-    for (GtkWidget* control : controls) {
-        if (!control)
-            continue;
-        if (BringToFront)
-            BringToFront(control);
-        else
-            BringControlToFront(control);
+        if (GtkWidget* control = source ? source() : nullptr)
+            controls.push_back(control);
+    if (!BringToFront) {
+        BringControlsToFront(controls);
+        return;
     }
+    for (GtkWidget* control : controls)
+        BringToFront(control);
 }
 
 void BringControlToFront(GtkWidget* control)
 {
-    if (!GTK_IS_WIDGET(control))
-        return;
-    if (!gtk_widget_is_toplevel(control))
-        MoveToEndOfDrawingOrder(control);
-    if (!gtk_widget_get_realized(control))
-        return;
-    GdkWindow* window = gtk_widget_get_window(control);
-    const bool ownWindow = gtk_widget_is_toplevel(control) || gtk_widget_get_has_window(control);
-    if (window && ownWindow)
-        gdk_window_raise(window);
+    BringControlsToFront({control});
+}
+
+void BringControlsToFront(const std::vector<GtkWidget*>& controls)
+{
+    // GTK draws the children of a container in their drawing order, whatever the stacking of
+    // their windows: what stands for each control moves to the end of that order.
+    std::vector<GtkWidget*> containers;
+    std::unordered_map<GtkWidget*, std::vector<GtkWidget*>> grouped;
+    for (GtkWidget* control : controls) {
+        if (!GTK_IS_WIDGET(control) || gtk_widget_is_toplevel(control))
+            continue;
+        const auto [container, child] = DrawnChild(control);
+        if (!container)
+            continue;
+        if (gtk_widget_get_parent(child) == container) {
+            PutBackAtEnd(child);
+            continue;
+        }
+        auto& children = grouped[container];
+        if (children.empty())
+            containers.push_back(container);
+        children.push_back(child);
+    }
+    for (GtkWidget* container : containers)
+        MovePlacedToEnd(container, grouped[container]);
+    // Then the windows, which decide where a click goes, and which a child put back has
+    // made anew: each over its siblings, a top-level window among the windows on the screen.
+    std::vector<GdkWindow*> parents;
+    std::unordered_map<GdkWindow*, std::vector<GdkWindow*>> stacks;
+    for (GtkWidget* control : controls) {
+        GdkWindow* window = StackedWindow(control);
+        if (!window)
+            continue;
+        if (gtk_widget_is_toplevel(control)) {
+            gdk_window_raise(window);
+            continue;
+        }
+        GdkWindow* parent = gdk_window_get_parent(window);
+        auto& stack = stacks[parent];
+        if (stack.empty())
+            parents.push_back(parent);
+        stack.push_back(window);
+    }
+    for (GdkWindow* parent : parents)
+        StackWindowsOnTop(parent, stacks[parent]);
 }
 
 }

@@ -41,5 +41,8 @@ void SortZOrder(std::vector<TZOrderer::TPair>& pairs);
 // Brings the control in front of its siblings, in what is drawn and in what takes the
 // clicks; a top-level window among the windows on the screen.
 void BringControlToFront(GtkWidget* control);
+// Brings the controls to the front one after the other, as many calls of the above would,
+// moving only what must move: controls already in that order stay where they are.
+void BringControlsToFront(const std::vector<GtkWidget*>& controls);
 
 }

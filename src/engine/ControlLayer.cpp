@@ -164,6 +164,7 @@ void TControlBox::SetParent(GtkWidget* container)
     m_host = GObjectPtr<GtkWidget>::ref(host);
     m_over = GObjectPtr<GtkWidget>::ref(container == host ? nullptr : container);
     PutPlaced(host, m_box.get(), 0, 0);
+    m_place = {0, 0};
     SetBounds(m_bounds);
     Anchoring.Watch(SizedParent());
 }
@@ -174,8 +175,12 @@ void TControlBox::SetBounds(const TBounds& bounds)
     // X11 coordinates are 16-bit: a larger design value would only make GTK fail.
     const int width = std::clamp(bounds.Width, 0, MaxCoordinate);
     const int height = std::clamp(bounds.Height, 0, MaxCoordinate);
-    gtk_widget_set_size_request(m_box.get(), width, height);
-    gtk_widget_set_size_request(m_content, width, height);
+    // A size or a place asked for again would lay the control out and draw it again.
+    if (m_size != std::pair{width, height}) {
+        m_size = {width, height};
+        gtk_widget_set_size_request(m_box.get(), width, height);
+        gtk_widget_set_size_request(m_content, width, height);
+    }
     GtkWidget* host = m_host.get();
     if (!host || PlacedContainer(m_box.get()) != host)
         return;
@@ -192,6 +197,9 @@ void TControlBox::SetBounds(const TBounds& bounds)
     }
     x = std::clamp(x, -MaxCoordinate, MaxCoordinate);
     y = std::clamp(y, -MaxCoordinate, MaxCoordinate);
+    if (m_place == std::pair{x, y})
+        return;
+    m_place = {x, y};
     MovePlaced(m_box.get(), x, y);
 }
 

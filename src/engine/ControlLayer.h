@@ -108,6 +108,9 @@ private:
     GObjectPtr<GtkWidget> m_host;
     GObjectPtr<GtkWidget> m_over;
     TBounds m_bounds{0, 0, 0, 0};
+    // The size asked of the box and its content, and the box's place on its host, as last set.
+    std::optional<std::pair<int, int>> m_size;
+    std::optional<std::pair<int, int>> m_place;
     std::optional<TColor> m_background;
 };
 

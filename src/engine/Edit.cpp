@@ -234,15 +234,21 @@ void TXEdit::LoadFromRegistry()
     SetControlText(value.value_or(std::string()));
 }
 
+std::optional<std::pair<std::string, std::string>> TXEdit::RegistryValue()
+{
+    if (!m_entry)
+        return std::nullopt;
+    return std::pair{ElementName, TextValue()};
+}
+
 void TXEdit::SaveToRegistry()
 {
     TSettingsStore* store = Settings();
-    if (!store || !m_entry)
+    const auto value = RegistryValue();
+    if (!store || !value)
         return;
-    const std::string text = TextValue();
-    const std::string name = ElementName;
     // A store that cannot be written keeps what it had; the user is not told.
-    Guarded([&] { store->Write(name, text); });
+    Guarded([&] { store->Write(value->first, value->second); });
 }
 
 void TXEdit::SetControlText(const std::string& text)

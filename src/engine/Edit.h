@@ -9,7 +9,9 @@
 #include <gtk/gtk.h>
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace fab {
 
@@ -37,6 +39,8 @@ public:
     // Keeps the text under the edit's name in the settings store; the unnamed default
     // value without a name. A store that cannot be written is left as it is.
     virtual void SaveToRegistry();
+    // The name and text that the edit's remembered value takes; nothing without a control.
+    std::optional<std::pair<std::string, std::string>> RegistryValue();
     // The text kept under the edit's name, or empty.
     void LoadFromRegistry();
     // The browser an address bar follows, and the address it shows; none for a plain edit.

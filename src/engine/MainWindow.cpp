@@ -16,6 +16,7 @@
 #include "platform/WebKitBrowser.h"
 #include "platform/WebBrowser.h"
 #include "skinwin/KUtilities.h"
+#include "skinwin/PlacedChildren.h"
 
 #include <algorithm>
 #include <cctype>
@@ -198,7 +199,8 @@ void TWXMainWindow::BuildWebPanel()
     WebWidget = m_web->Widget();
     gtk_box_pack_start(GTK_BOX(m_webPanel), WebWidget, TRUE, TRUE, 0);
     gtk_widget_show(WebWidget);
-    gtk_fixed_put(m_form->Client(), m_webPanel, 0, 0);
+    // Placed as the controls are, so that the stacking order can bring it over them.
+    PutPlaced(GTK_WIDGET(m_form->Client()), m_webPanel, 0, 0);
     gtk_widget_show(m_webPanel);
     SetFavoritesWidths(0, 0);
 }

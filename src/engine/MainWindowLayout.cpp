@@ -8,6 +8,7 @@
 #include "platform/Monitor.h"
 #include "platform/Splitter.h"
 #include "skinwin/KUtilities.h"
+#include "skinwin/PlacedChildren.h"
 
 #include <algorithm>
 
@@ -92,7 +93,7 @@ void TWXMainWindow::SetWebPanelBounds(int left, int top, int width, int height)
     m_panel = GdkRectangle{left, top, std::max(width, 0), std::max(height, 0)};
     m_panelRightMargin = Width() - (left + m_panel.width);
     m_panelBottomMargin = Height() - (top + m_panel.height);
-    gtk_fixed_move(m_form->Client(), m_webPanel, left, top);
+    MovePlaced(m_webPanel, left, top);
     gtk_widget_set_size_request(m_webPanel, m_panel.width, m_panel.height);
 }
 

@@ -4,7 +4,12 @@
 
 #include "engine/Elements.h"
 #include "engine/TextCuts.h"
+#include "platform/CallbackGuard.h"
+#include "platform/SettingsStore.h"
 #include "platform/WebBrowser.h"
+
+#include <utility>
+#include <vector>
 
 namespace fab {
 
@@ -104,11 +109,17 @@ void TWXMainWindow::FirstMainWebNavigation()
 
 void TWXMainWindow::FormClose()
 {
+    // Every remembered text in one save of the settings file.
+    std::vector<std::pair<std::string, std::string>> values;
     for (const auto& [name, element] : Elements.Entries()) {
         auto* edit = dynamic_cast<TXEdit*>(element);
         if (edit && edit->Style == "Registry Buffered")
-            edit->SaveToRegistry();
+            if (auto value = edit->RegistryValue())
+                values.push_back(std::move(*value));
     }
+    // A store that cannot be written keeps what it had; the user is not told.
+    if (!values.empty())
+        Guarded([&] { Settings().WriteAll(values); });
     PlayExitSound();
 }
 

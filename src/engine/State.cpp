@@ -245,6 +245,10 @@ TXState* TWXFabrikor::GetStateObject(size_t index) const
 
 void TWXFabrikor::ApplyState(TXState& state)
 {
+    // The window is drawn again once, whole: the places of many controls, each asked for
+    // apart, would make a region of as many pieces for every frame to clip against.
+    if (WindowWidget)
+        gtk_widget_queue_draw(WindowWidget);
     ZOrderer.Clear();
     const TLines& lines = state.Lines;
     TPlaced placed;

@@ -6,8 +6,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <stdexcept>
+#include <unordered_map>
+
+#include <sys/stat.h>
 
 namespace fab {
 
@@ -49,29 +53,75 @@ std::string Folded(const std::string& name)
     return folded.get();
 }
 
-// Reads the file as it is now; a missing or unreadable file is an empty store.
-KeyFilePtr Load(const std::string& fileName)
+// What tells one version of the file from another: a save renames a new file into place.
+struct TFileIdentity {
+    bool Exists = false;
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    off_t Size = 0;
+    timespec Modified{};
+    timespec Changed{};
+
+    bool operator==(const TFileIdentity& o) const
+    {
+        return Exists == o.Exists && Device == o.Device && Inode == o.Inode && Size == o.Size
+            && Modified.tv_sec == o.Modified.tv_sec && Modified.tv_nsec == o.Modified.tv_nsec
+            && Changed.tv_sec == o.Changed.tv_sec && Changed.tv_nsec == o.Changed.tv_nsec;
+    }
+};
+
+TFileIdentity IdentityOf(const std::string& fileName)
+{
+    struct stat info{};
+    if (stat(fileName.c_str(), &info) != 0)
+        return {};
+    return TFileIdentity{true, info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+}
+
+// A file changed this recently may have changed again within the resolution of its time
+// stamps, and a name of a replaced file may be taken again: then only its bytes tell.
+constexpr gint64 RecentMicroseconds = 2 * G_USEC_PER_SEC;
+
+bool ChangedRecently(const TFileIdentity& identity)
+{
+    const gint64 modified = gint64{identity.Modified.tv_sec} * G_USEC_PER_SEC + identity.Modified.tv_nsec / 1000;
+    return identity.Exists && g_get_real_time() - modified < RecentMicroseconds;
+}
+
+// The file's bytes as they are now; empty for a missing or unreadable file.
+std::string ReadBytes(const std::string& fileName)
+{
+    gchar* data = nullptr;
+    gsize length = 0;
+    if (!g_file_get_contents(fileName.c_str(), &data, &length, nullptr))
+        return {};
+    GCharPtr held(data);
+    return std::string(data, length);
+}
+
+// The store those bytes hold; bytes that are no key file are an empty store.
+KeyFilePtr Parse(const std::string& bytes)
 {
     KeyFilePtr file(g_key_file_new());
-    g_key_file_load_from_file(file.get(), fileName.c_str(), G_KEY_FILE_KEEP_COMMENTS, nullptr);
+    g_key_file_load_from_data(file.get(), bytes.data(), bytes.size(), G_KEY_FILE_KEEP_COMMENTS, nullptr);
     return file;
 }
 
-// The stored key whose name matches without regard to case; the first one wins.
-std::optional<std::string> FindKey(GKeyFile* file, const char* group, const std::string& name)
+// The stored keys of a group by their folded names; of keys that match each other the first
+// one wins.
+using TKeyIndex = std::unordered_map<std::string, std::string>;
+
+TKeyIndex IndexKeys(GKeyFile* file, const char* group)
 {
+    TKeyIndex index;
     StrvPtr keys(g_key_file_get_keys(file, group, nullptr, nullptr));
-    if (!keys)
-        return std::nullopt;
-    const std::string wanted = Folded(name);
-    for (gchar** k = keys.get(); *k; ++k) {
-        if (Folded(UnescapeSettingName(*k)) == wanted)
-            return std::string(*k);
-    }
-    return std::nullopt;
+    for (gchar** k = keys ? keys.get() : nullptr; k && *k; ++k)
+        index.emplace(Folded(UnescapeSettingName(*k)), *k);
+    return index;
 }
 
-void Save(GKeyFile* file, const std::string& fileName)
+// Saves the store and returns the bytes written.
+std::string SaveFile(GKeyFile* file, const std::string& fileName)
 {
     GCharPtr folder(g_path_get_dirname(fileName.c_str()));
     if (g_mkdir_with_parents(folder.get(), 0700) != 0)
@@ -86,6 +136,7 @@ void Save(GKeyFile* file, const std::string& fileName)
         g_clear_error(&error);
         throw std::runtime_error("Cannot save the settings file " + fileName + ": " + message);
     }
+    return std::string(data.get(), length);
 }
 
 }
@@ -131,10 +182,77 @@ std::string UnescapeSettingName(const std::string& key)
     return name;
 }
 
+struct TSettingsStore::TCache {
+    KeyFilePtr File;
+    TFileIdentity Identity;
+    // The bytes the file held when it was read or written.
+    std::string Bytes;
+    bool Loaded = false;
+    // The key index of each group asked for since the file was read.
+    std::map<std::string, TKeyIndex> Keys;
+
+    const TKeyIndex& KeysOf(const std::string& group)
+    {
+        auto found = Keys.find(group);
+        if (found == Keys.end())
+            found = Keys.emplace(group, IndexKeys(File.get(), group.c_str())).first;
+        return found->second;
+    }
+    std::optional<std::string> FindKey(const std::string& group, const std::string& name)
+    {
+        const TKeyIndex& index = KeysOf(group);
+        const auto found = index.find(Folded(name));
+        if (found == index.end())
+            return std::nullopt;
+        return found->second;
+    }
+};
+
 TSettingsStore::TSettingsStore(std::string fileName, std::string group)
     : m_fileName(std::move(fileName))
     , m_group(std::move(group))
+    , m_cache(std::make_shared<TCache>())
 {
+}
+
+TSettingsStore::TCache& TSettingsStore::Current() const
+{
+    TCache& cache = *m_cache;
+    const TFileIdentity identity = IdentityOf(m_fileName);
+    if (cache.Loaded && identity == cache.Identity && !ChangedRecently(identity))
+        return cache;
+    std::string bytes = ReadBytes(m_fileName);
+    if (!cache.Loaded || bytes != cache.Bytes) {
+        cache.File = Parse(bytes);
+        cache.Bytes = std::move(bytes);
+        cache.Keys.clear();
+        cache.Loaded = true;
+    }
+    cache.Identity = identity;
+    return cache;
+}
+
+void TSettingsStore::Set(TCache& cache, const std::string& name, const std::string& value)
+{
+    std::optional<std::string> key = cache.FindKey(m_group, name);
+    if (!key) {
+        key = EscapeSettingName(name);
+        cache.Keys[m_group].emplace(Folded(name), *key);
+    }
+    GCharPtr valid(g_utf8_make_valid(value.c_str(), static_cast<gssize>(value.size())));
+    g_key_file_set_string(cache.File.get(), m_group.c_str(), key->c_str(), valid.get());
+}
+
+void TSettingsStore::Save(TCache& cache)
+{
+    try {
+        cache.Bytes = SaveFile(cache.File.get(), m_fileName);
+    } catch (...) {
+        // What is held no longer matches the file: it is read again next time.
+        cache.Loaded = false;
+        throw;
+    }
+    cache.Identity = IdentityOf(m_fileName);
 }
 
 TSettingsStore TSettingsStore::Browser() const
@@ -162,11 +280,11 @@ TSettingsStore TSettingsStore::ForProgram()
 
 std::optional<std::string> TSettingsStore::Read(const std::string& name) const
 {
-    KeyFilePtr file = Load(m_fileName);
-    auto key = FindKey(file.get(), m_group.c_str(), name);
+    TCache& cache = Current();
+    auto key = cache.FindKey(m_group, name);
     if (!key)
         return std::nullopt;
-    GCharPtr value(g_key_file_get_string(file.get(), m_group.c_str(), key->c_str(), nullptr));
+    GCharPtr value(g_key_file_get_string(cache.File.get(), m_group.c_str(), key->c_str(), nullptr));
     if (!value)
         return std::nullopt;
     return std::string(value.get());
@@ -179,27 +297,35 @@ std::string TSettingsStore::ReadOr(const std::string& name, const std::string& f
 
 void TSettingsStore::Write(const std::string& name, const std::string& value)
 {
-    KeyFilePtr file = Load(m_fileName);
-    std::string key = FindKey(file.get(), m_group.c_str(), name).value_or(EscapeSettingName(name));
-    GCharPtr valid(g_utf8_make_valid(value.c_str(), static_cast<gssize>(value.size())));
-    g_key_file_set_string(file.get(), m_group.c_str(), key.c_str(), valid.get());
-    Save(file.get(), m_fileName);
+    TCache& cache = Current();
+    Set(cache, name, value);
+    Save(cache);
+}
+
+void TSettingsStore::WriteAll(const std::vector<std::pair<std::string, std::string>>& values)
+{
+    TCache& cache = Current();
+    for (const auto& [name, value] : values)
+        Set(cache, name, value);
+    Save(cache);
 }
 
 void TSettingsStore::Remove(const std::string& name)
 {
-    KeyFilePtr file = Load(m_fileName);
-    auto key = FindKey(file.get(), m_group.c_str(), name);
+    TCache& cache = Current();
+    auto key = cache.FindKey(m_group, name);
     if (!key)
         return;
-    g_key_file_remove_key(file.get(), m_group.c_str(), key->c_str(), nullptr);
-    Save(file.get(), m_fileName);
+    g_key_file_remove_key(cache.File.get(), m_group.c_str(), key->c_str(), nullptr);
+    // Another key of a name that matches may now be the first.
+    cache.Keys.erase(m_group);
+    Save(cache);
 }
 
 std::vector<std::string> TSettingsStore::Names() const
 {
-    KeyFilePtr file = Load(m_fileName);
-    StrvPtr keys(g_key_file_get_keys(file.get(), m_group.c_str(), nullptr, nullptr));
+    TCache& cache = Current();
+    StrvPtr keys(g_key_file_get_keys(cache.File.get(), m_group.c_str(), nullptr, nullptr));
     std::vector<std::string> names;
     for (gchar** k = keys ? keys.get() : nullptr; k && *k; ++k)
         names.push_back(UnescapeSettingName(*k));

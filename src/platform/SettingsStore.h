@@ -1,10 +1,13 @@
 #pragma once
 // The program's per-user settings: one key file per program, named after the executable,
 // holding text values by name. Names are compared without regard to case, as the values of
-// a registry key are. Every write re-reads the file first and replaces it atomically, so
-// two running copies of the program never lose each other's values.
+// a registry key are. The store keeps the file as it last read it and reads it again only
+// when it has changed on disk; every write replaces the file atomically, so two running
+// copies of the program never lose each other's values.
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fab {
@@ -36,14 +39,24 @@ public:
     // Sets a value; a name that matches an existing one without regard to case replaces it.
     // Throws when the file cannot be written.
     void Write(const std::string& name, const std::string& value);
+    // Sets every value, in order, and saves the file once.
+    void WriteAll(const std::vector<std::pair<std::string, std::string>>& values);
     // Removes the value of that name, if any.
     void Remove(const std::string& name);
     // The names of every value, as first written.
     std::vector<std::string> Names() const;
 
+    struct TCache;
+
 private:
+    // The file as last read or written, shared by the copies of this store.
+    TCache& Current() const;
+    void Set(TCache& cache, const std::string& name, const std::string& value);
+    void Save(TCache& cache);
+
     std::string m_fileName;
     std::string m_group;
+    std::shared_ptr<TCache> m_cache;
 };
 
 // The escaped form in which a value name is kept as a key-file key, and back.

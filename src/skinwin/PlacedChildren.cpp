@@ -3,40 +3,308 @@
 #include "platform/CallbackGuard.h"
 #include "platform/GObjectPtr.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <list>
+#include <unordered_map>
+#include <unordered_set>
+
+// A group is a GtkFixed that holds its children and places them, but draws none of them:
+// its container draws every grouped child itself, in the container's drawing order, after
+// its own drawing. Bringing a child to the front then only moves it in that order; taking
+// it out of its group and putting it back would unrealize and realize it again, which costs
+// time in proportion to every window on the screen.
+struct FabPlacedGroup {
+    GtkFixed parent;
+    size_t count;
+};
+
+struct FabPlacedGroupClass {
+    GtkFixedClass parent_class;
+};
+
+G_DEFINE_TYPE(FabPlacedGroup, fab_placed_group, GTK_TYPE_FIXED)
+
+static gboolean fab_placed_group_draw(GtkWidget*, cairo_t*)
+{
+    return FALSE;
+}
+
+static void fab_placed_group_class_init(FabPlacedGroupClass* klass)
+{
+    GTK_WIDGET_CLASS(klass)->draw = fab_placed_group_draw;
+}
+
+static void fab_placed_group_init(FabPlacedGroup* group)
+{
+    group->count = 0;
+}
+
 namespace fab {
 
 namespace {
 
-// Marks a group and holds the number of its children plus one, so that a group is never
-// mistaken for a widget without the mark.
-GQuark GroupQuark()
-{
-    static const GQuark quark = g_quark_from_static_string("fab-placed-group");
-    return quark;
-}
-
 bool IsGroup(GtkWidget* widget)
 {
-    return widget && g_object_get_qdata(G_OBJECT(widget), GroupQuark()) != nullptr;
+    return widget && G_TYPE_CHECK_INSTANCE_TYPE(widget, fab_placed_group_get_type());
+}
+
+FabPlacedGroup* AsGroup(GtkWidget* widget)
+{
+    return G_TYPE_CHECK_INSTANCE_CAST(widget, fab_placed_group_get_type(), FabPlacedGroup);
 }
 
 size_t GroupCount(GtkWidget* group)
 {
-    return GPOINTER_TO_SIZE(g_object_get_qdata(G_OBJECT(group), GroupQuark())) - 1;
+    return AsGroup(group)->count;
 }
 
 void SetGroupCount(GtkWidget* group, size_t count)
 {
-    g_object_set_qdata(G_OBJECT(group), GroupQuark(), GSIZE_TO_POINTER(count + 1));
+    AsGroup(group)->count = count;
+}
+
+// The drawing order of every grouped child of one container, first drawn first.
+struct TDrawingOrder {
+    std::list<GtkWidget*> Children;
+    std::unordered_map<GtkWidget*, std::list<GtkWidget*>::iterator> Where;
+    // The whole container waits to be drawn again: a new order needs no further asking,
+    // which would make GDK visit every window the container holds once more.
+    bool DrawQueued = false;
+
+    void Append(GtkWidget* child)
+    {
+        Drop(child);
+        Where[child] = Children.insert(Children.end(), child);
+    }
+    void Drop(GtkWidget* child)
+    {
+        const auto found = Where.find(child);
+        if (found == Where.end())
+            return;
+        Children.erase(found->second);
+        Where.erase(found);
+    }
+    void ToEnd(GtkWidget* child)
+    {
+        const auto found = Where.find(child);
+        if (found != Where.end())
+            Children.splice(Children.end(), Children, found->second);
+    }
+};
+
+GQuark OrderQuark()
+{
+    static const GQuark quark = g_quark_from_static_string("fab-placed-drawing-order");
+    return quark;
+}
+
+TDrawingOrder* OrderOf(GtkWidget* container)
+{
+    return container ? static_cast<TDrawingOrder*>(g_object_get_qdata(G_OBJECT(container), OrderQuark())) : nullptr;
+}
+
+void DeleteOrder(gpointer order)
+{
+    delete static_cast<TDrawingOrder*>(order);
+}
+
+// The items in order, each once, where it stands last: what is brought to the front twice
+// ends where it was brought the second time.
+template<typename T>
+std::vector<T*> LastOccurrences(const std::vector<T*>& items)
+{
+    std::unordered_set<T*> seen;
+    std::vector<T*> result;
+    for (auto it = items.rbegin(); it != items.rend(); ++it)
+        if (seen.insert(*it).second)
+            result.push_back(*it);
+    std::reverse(result.begin(), result.end());
+    return result;
+}
+
+// Which entries form a longest strictly increasing run of the values, not necessarily
+// adjacent ones.
+std::vector<bool> LongestIncreasing(const std::vector<size_t>& values)
+{
+    std::vector<size_t> tails;
+    std::vector<size_t> previous(values.size(), SIZE_MAX);
+    for (size_t i = 0; i < values.size(); ++i) {
+        const auto at = std::lower_bound(tails.begin(), tails.end(), i,
+                                         [&](size_t t, size_t) { return values[t] < values[i]; });
+        if (at != tails.begin())
+            previous[i] = *(at - 1);
+        if (at == tails.end())
+            tails.push_back(i);
+        else
+            *at = i;
+    }
+    std::vector<bool> kept(values.size(), false);
+    for (size_t i = tails.empty() ? SIZE_MAX : tails.back(); i != SIZE_MAX; i = previous[i])
+        kept[i] = true;
+    return kept;
+}
+
+// The most windows restacked one by one; more are raised in turn.
+constexpr size_t MostRestacked = 64;
+
+// Stacks the windows, children of one window, over every other child of it, each over the
+// one before, moving only those whose place must change.
+void StackOnTop(GdkWindow* parent, const std::vector<GdkWindow*>& windows)
+{
+    // Topmost first, as GDK lists the children of a window.
+    const std::vector<GdkWindow*> bottomUp = LastOccurrences(windows);
+    const std::vector<GdkWindow*> target(bottomUp.rbegin(), bottomUp.rend());
+    std::unordered_map<GdkWindow*, size_t> position;
+    for (GList* l = gdk_window_peek_children(parent); l; l = l->next)
+        position.emplace(static_cast<GdkWindow*>(l->data), position.size());
+    std::vector<size_t> now;
+    for (GdkWindow* w : target) {
+        const auto found = position.find(w);
+        now.push_back(found == position.end() ? SIZE_MAX : found->second);
+    }
+    const std::vector<bool> kept = LongestIncreasing(now);
+    // The windows that stay must have none but listed ones above them; else, or for a
+    // window that is no child of that parent, every window is raised in turn.
+    size_t lowestKept = 0;
+    for (size_t i = 0; i < target.size(); ++i)
+        if (kept[i])
+            lowestKept = std::max(lowestKept, now[i]);
+    const auto listedAbove = std::count_if(now.begin(), now.end(), [&](size_t p) { return p <= lowestKept; });
+    const bool strange = std::find(now.begin(), now.end(), SIZE_MAX) != now.end();
+    // GDK finds a window it restacks among its siblings one by one, but raises it at once:
+    // when many must move, raising every window costs less.
+    const auto moving = static_cast<size_t>(std::count(kept.begin(), kept.end(), false));
+    if (strange || static_cast<size_t>(listedAbove) != lowestKept + 1 || moving > MostRestacked) {
+        for (GdkWindow* w : bottomUp)
+            gdk_window_raise(w);
+        return;
+    }
+    for (size_t i = 0; i < target.size(); ++i) {
+        if (kept[i])
+            continue;
+        if (i == 0)
+            gdk_window_raise(target[i]);
+        else
+            gdk_window_restack(target[i], target[i - 1], FALSE);
+    }
+}
+
+// Where a group's origin lies in the cairo context its container draws with, as GTK
+// reckons it when it draws a child of that container.
+void GroupOrigin(GtkWidget* container, GtkWidget* group, double& x, double& y)
+{
+    GtkAllocation allocation;
+    x = 0;
+    y = 0;
+    if (!gtk_widget_get_has_window(container)) {
+        gtk_widget_get_allocation(container, &allocation);
+        x = -allocation.x;
+        y = -allocation.y;
+    }
+    GdkWindow* containerWindow = gtk_widget_get_window(container);
+    GdkWindow* w = gtk_widget_get_window(group);
+    for (; w && w != containerWindow; w = gdk_window_get_parent(w)) {
+        int wx = 0;
+        int wy = 0;
+        gdk_window_get_position(w, &wx, &wy);
+        x += wx;
+        y += wy;
+    }
+    if (!w) {
+        x = 0;
+        y = 0;
+    }
+    gtk_widget_get_allocation(group, &allocation);
+    x += allocation.x;
+    y += allocation.y;
+}
+
+gboolean on_container_draw(GtkWidget* container, cairo_t* cr, gpointer)
+{
+    return Guarded(FALSE, [&] {
+        TDrawingOrder* order = OrderOf(container);
+        if (!order)
+            return FALSE;
+        order->DrawQueued = false;
+        for (GtkWidget* child : order->Children) {
+            GtkWidget* group = gtk_widget_get_parent(child);
+            if (!IsGroup(group) || !gtk_widget_is_drawable(group))
+                continue;
+            double x = 0;
+            double y = 0;
+            GroupOrigin(container, group, x, y);
+            cairo_save(cr);
+            cairo_translate(cr, x, y);
+            gtk_container_propagate_draw(GTK_CONTAINER(group), child, cr);
+            cairo_restore(cr);
+        }
+        return FALSE;
+    });
+}
+
+// The windows of the grouped children are made as the children are realized, each over
+// those made before it: once the container is mapped, they are stacked as the children
+// are drawn, so that a click goes to what is drawn on top.
+void on_container_map(GtkWidget* container, gpointer)
+{
+    Guarded([&] {
+        const TDrawingOrder* order = OrderOf(container);
+        if (!order)
+            return;
+        std::vector<GdkWindow*> parents;
+        std::unordered_map<GdkWindow*, std::vector<GdkWindow*>> stacks;
+        for (GtkWidget* child : order->Children) {
+            if (!gtk_widget_get_realized(child) || !gtk_widget_get_has_window(child))
+                continue;
+            GdkWindow* window = gtk_widget_get_window(child);
+            GdkWindow* parent = window ? gdk_window_get_parent(window) : nullptr;
+            if (!parent)
+                continue;
+            auto& stack = stacks[parent];
+            if (stack.empty())
+                parents.push_back(parent);
+            stack.push_back(window);
+        }
+        for (GdkWindow* parent : parents)
+            StackOnTop(parent, stacks[parent]);
+    });
+}
+
+TDrawingOrder& EnsureOrder(GtkWidget* container)
+{
+    if (TDrawingOrder* order = OrderOf(container))
+        return *order;
+    auto* order = new TDrawingOrder;
+    g_object_set_qdata_full(G_OBJECT(container), OrderQuark(), order, DeleteOrder);
+    g_signal_connect_after(container, "draw", G_CALLBACK(on_container_draw), nullptr);
+    g_signal_connect_after(container, "map", G_CALLBACK(on_container_map), nullptr);
+    return *order;
 }
 
 // A child may leave its group by any removal, the platform's own included.
-void on_group_remove(GtkContainer* group, GtkWidget*, gpointer)
+void on_group_remove(GtkContainer* group, GtkWidget* child, gpointer)
 {
     Guarded([&] {
         GtkWidget* widget = GTK_WIDGET(group);
         const size_t count = GroupCount(widget);
         SetGroupCount(widget, count > 0 ? count - 1 : 0);
+        if (TDrawingOrder* order = OrderOf(gtk_widget_get_parent(widget)))
+            order->Drop(child);
+    });
+}
+
+// A group that leaves its container takes its children out of the container's order.
+void on_group_parent_set(GtkWidget* group, GtkWidget* old, gpointer)
+{
+    Guarded([&] {
+        TDrawingOrder* order = OrderOf(old);
+        if (!order || gtk_widget_get_parent(group) == old)
+            return;
+        GList* children = gtk_container_get_children(GTK_CONTAINER(group));
+        for (GList* c = children; c; c = c->next)
+            order->Drop(GTK_WIDGET(c->data));
+        g_list_free(children);
     });
 }
 
@@ -60,16 +328,17 @@ void PutDirect(GtkWidget* container, GtkWidget* child, int x, int y)
 // A new group after everything the container holds.
 GtkWidget* NewGroup(GtkWidget* container)
 {
-    GtkWidget* group = gtk_fixed_new();
-    SetGroupCount(group, 0);
+    EnsureOrder(container);
+    GtkWidget* group = GTK_WIDGET(g_object_new(fab_placed_group_get_type(), nullptr));
     g_signal_connect(group, "remove", G_CALLBACK(on_group_remove), nullptr);
+    g_signal_connect(group, "parent-set", G_CALLBACK(on_group_parent_set), nullptr);
     gtk_widget_show(group);
     PutDirect(container, group, 0, 0);
     return group;
 }
 
 // The group a new child joins: the container's last child when that is a group with room,
-// else a new group, so the new child is drawn last.
+// else a new group.
 GtkWidget* GroupForNewChild(GtkWidget* container)
 {
     GtkWidget* last = LastChild(container);
@@ -87,6 +356,7 @@ void PutPlaced(GtkWidget* container, GtkWidget* child, int x, int y)
     GtkWidget* group = GroupForNewChild(container);
     gtk_fixed_put(GTK_FIXED(group), child, x, y);
     SetGroupCount(group, GroupCount(group) + 1);
+    EnsureOrder(container).Append(child);
 }
 
 void MovePlaced(GtkWidget* child, int x, int y)
@@ -113,30 +383,62 @@ GtkWidget* PlacedContainer(GtkWidget* child)
 bool IsPlacedLast(GtkWidget* child)
 {
     GtkWidget* parent = gtk_widget_get_parent(child);
-    if (!parent || LastChild(parent) != child)
+    if (!parent)
         return false;
-    return !IsGroup(parent) || !gtk_widget_get_parent(parent) || LastChild(gtk_widget_get_parent(parent)) == parent;
+    if (!IsGroup(parent))
+        return LastChild(parent) == child;
+    const TDrawingOrder* order = OrderOf(gtk_widget_get_parent(parent));
+    return !order || (!order->Children.empty() && order->Children.back() == child);
 }
 
 void MovePlacedToEnd(GtkWidget* child)
 {
     GtkWidget* parent = gtk_widget_get_parent(child);
+    if (IsGroup(parent)) {
+        GtkWidget* container = gtk_widget_get_parent(parent);
+        if (TDrawingOrder* order = OrderOf(container)) {
+            order->ToEnd(child);
+            if (!order->DrawQueued)
+                gtk_widget_queue_draw(container);
+            order->DrawQueued = true;
+        }
+        return;
+    }
     if (!GTK_IS_FIXED(parent) && !GTK_IS_LAYOUT(parent))
         return;
     int x = 0;
     int y = 0;
     gtk_container_child_get(GTK_CONTAINER(parent), child, "x", &x, "y", &y, nullptr);
-    GtkWidget* container = gtk_widget_get_parent(parent);
     const GObjectPtr<GtkWidget> keep = GObjectPtr<GtkWidget>::ref(child);
     gtk_container_remove(GTK_CONTAINER(parent), child);
-    if (!IsGroup(parent) || !container) {
-        PutDirect(parent, child, x, y);
+    PutDirect(parent, child, x, y);
+}
+
+void MovePlacedToEnd(GtkWidget* container, const std::vector<GtkWidget*>& moved)
+{
+    TDrawingOrder* order = OrderOf(container);
+    if (!order || moved.empty())
         return;
-    }
-    PutPlaced(container, child, x, y);
-    // A group that moving children to the front has emptied goes, so that groups stay few.
-    if (gtk_widget_get_parent(child) != parent && GroupCount(parent) == 0)
-        gtk_container_remove(GTK_CONTAINER(container), parent);
+    const std::vector<GtkWidget*> children = LastOccurrences(moved);
+    if (children.size() <= order->Children.size()
+        && std::equal(children.rbegin(), children.rend(), order->Children.rbegin()))
+        return;
+    for (GtkWidget* child : children)
+        order->ToEnd(child);
+    if (!order->DrawQueued)
+        gtk_widget_queue_draw(container);
+    order->DrawQueued = true;
+}
+
+void StackWindowsOnTop(GdkWindow* parent, const std::vector<GdkWindow*>& windows)
+{
+    StackOnTop(parent, windows);
+}
+
+std::vector<GtkWidget*> PlacedDrawingOrder(GtkWidget* container)
+{
+    const TDrawingOrder* order = OrderOf(container);
+    return order ? std::vector<GtkWidget*>(order->Children.begin(), order->Children.end()) : std::vector<GtkWidget*>{};
 }
 
 }

@@ -6,12 +6,15 @@
 // of many thousand controls would take time in proportion to their square. The children are
 // therefore held in groups of a bounded size: each group is a windowless GtkFixed at the
 // container's origin, so a child's position in its group is its position in the container,
-// and the groups stand in the order they were made. What is drawn over what, and which
-// window takes a click, stay as they were, since windowless groups change neither the order
-// in which children are drawn nor the windows they stand in.
+// and the groups stand in the order they were made. The groups draw none of their children:
+// the container draws every grouped child in one drawing order of its own, after what it
+// draws itself, so that a child comes to the front without leaving its group. Windowless
+// groups do not change the windows the children stand in; when the container is mapped,
+// the children's windows are stacked in the drawing order, so that clicks follow it.
 #include <gtk/gtk.h>
 
 #include <cstddef>
+#include <vector>
 
 namespace fab {
 
@@ -30,8 +33,16 @@ void RemovePlaced(GtkWidget* child);
 GtkWidget* PlacedContainer(GtkWidget* child);
 // Whether the child is drawn after everything else its container holds.
 bool IsPlacedLast(GtkWidget* child);
-// Puts the child back into its container at the same position, after everything else the
-// container holds, so that it is drawn over its siblings.
+// Draws the child after everything else its container holds, at the same position, so that
+// it is drawn over its siblings; a grouped child stays in its group.
 void MovePlacedToEnd(GtkWidget* child);
+// Draws the container's children after everything else it holds, one after the other, as
+// moving each to the end in turn would; nothing changes when they are drawn so already.
+void MovePlacedToEnd(GtkWidget* container, const std::vector<GtkWidget*>& children);
+// Stacks the windows, children of that window, over every other child of it, each over the
+// one before it, as raising each in turn would, moving only those whose place must change.
+void StackWindowsOnTop(GdkWindow* parent, const std::vector<GdkWindow*>& windows);
+// The children put into the container, in the order they are drawn, first drawn first.
+std::vector<GtkWidget*> PlacedDrawingOrder(GtkWidget* container);
 
 }

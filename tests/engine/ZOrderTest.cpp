@@ -15,8 +15,12 @@
 #include <gtk/gtk.h>
 #include <gdk/gdkx.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <random>
+#include <utility>
+#include <vector>
 
 namespace fab {
 namespace {
@@ -71,14 +75,68 @@ TEST(ZOrderSort, ControlsThatAreMissingAreLeftOutAndClearEmptiesTheList)
     EXPECT_EQ(orderer.Count(), 0u);
 }
 
-// Which of three overlapping frames is on top, as the window system stacks their windows.
+// Which of three overlapping frames is on top, as the window system stacks their windows:
+// the order applied to shown frames, and applied before the window is shown, as the show
+// handler applies it, when the frames have no windows yet.
 TEST(ZOrderWindows, TheHighestValueEndsOnTopAndOfEqualValuesTheOneAddedLast)
+{
+    ASSERT_TRUE(test::EnsureGtk());
+    for (const bool beforeShown : {false, true}) {
+        SCOPED_TRACE(beforeShown ? "applied before the window is shown" : "applied to shown frames");
+        GtkWidget* fixed = gtk_fixed_new();
+        GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_window_set_default_size(GTK_WINDOW(window), 200, 200);
+        gtk_container_add(GTK_CONTAINER(window), fixed);
+        std::vector<std::unique_ptr<TWyvFrame>> frames;
+        for (int i = 0; i < 3; ++i) {
+            frames.push_back(std::make_unique<TWyvFrame>());
+            frames.back()->SetParent(fixed);
+            frames.back()->SetBounds(10, 10, 50, 50);
+            frames.back()->Show();
+        }
+        TZOrderer orderer;
+        const int values[] = {5, 3, 5};
+        for (int i = 0; i < 3; ++i)
+            orderer.Add([w = frames[static_cast<size_t>(i)]->Widget()] { return w; }, values[i]);
+        if (beforeShown)
+            orderer.Apply();
+        gtk_widget_show_all(window);
+        ASSERT_TRUE(test::SpinUntil([&] {
+            for (auto& f : frames)
+                if (!gtk_widget_get_mapped(f->Widget()))
+                    return false;
+            return true;
+        }));
+        if (!beforeShown)
+            orderer.Apply();
+        GdkWindow* parent = gdk_window_get_parent(gtk_widget_get_window(frames[0]->Widget()));
+        // GDK lists the children of a window topmost first.
+        std::vector<GdkWindow*> order;
+        for (GList* l = gdk_window_peek_children(parent); l; l = l->next) {
+            for (auto& f : frames)
+                if (l->data == gtk_widget_get_window(f->Widget()))
+                    order.push_back(static_cast<GdkWindow*>(l->data));
+        }
+        ASSERT_EQ(order.size(), 3u);
+        EXPECT_EQ(order[0], gtk_widget_get_window(frames[2]->Widget())) << "the second 5 on top";
+        EXPECT_EQ(order[1], gtk_widget_get_window(frames[0]->Widget()));
+        EXPECT_EQ(order[2], gtk_widget_get_window(frames[1]->Widget())) << "the 3 lowest";
+        frames.clear();
+        gtk_widget_destroy(window);
+    }
+}
+
+// Many states in turn, each stacking some of the frames: the windows and the drawing order
+// always end as raising each listed control in turn would leave them, also when only a few
+// must move or none does.
+TEST(ZOrderWindows, EveryStateEndsAsBringingEachControlToTheFrontInTurn)
 {
     ASSERT_TRUE(test::EnsureGtk());
     GtkWidget* fixed = gtk_fixed_new();
     GtkWidget* window = test::ShowInWindow(fixed, 200, 200);
+    constexpr size_t Count = 7;
     std::vector<std::unique_ptr<TWyvFrame>> frames;
-    for (int i = 0; i < 3; ++i) {
+    for (size_t i = 0; i < Count; ++i) {
         frames.push_back(std::make_unique<TWyvFrame>());
         frames.back()->SetParent(fixed);
         frames.back()->SetBounds(10, 10, 50, 50);
@@ -90,23 +148,50 @@ TEST(ZOrderWindows, TheHighestValueEndsOnTopAndOfEqualValuesTheOneAddedLast)
                 return false;
         return true;
     }));
-    TZOrderer orderer;
-    const int values[] = {5, 3, 5};
-    for (int i = 0; i < 3; ++i)
-        orderer.Add([w = frames[static_cast<size_t>(i)]->Widget()] { return w; }, values[i]);
-    orderer.Apply();
     GdkWindow* parent = gdk_window_get_parent(gtk_widget_get_window(frames[0]->Widget()));
-    // GDK lists the children of a window topmost first.
-    std::vector<GdkWindow*> order;
-    for (GList* l = gdk_window_peek_children(parent); l; l = l->next) {
-        for (auto& f : frames)
-            if (l->data == gtk_widget_get_window(f->Widget()))
-                order.push_back(static_cast<GdkWindow*>(l->data));
+    auto stacking = [&] {
+        std::vector<GtkWidget*> order;
+        for (GList* l = gdk_window_peek_children(parent); l; l = l->next)
+            for (auto& f : frames)
+                if (l->data == gtk_widget_get_window(f->Widget()))
+                    order.push_back(f->Widget());
+        return order;
+    };
+    // The model: topmost first for the windows, first drawn first for the drawing order.
+    std::vector<GtkWidget*> windows = stacking();
+    std::vector<GtkWidget*> drawn = PlacedDrawingOrder(fixed);
+    ASSERT_EQ(drawn.size(), Count);
+    std::mt19937 random(22);
+    for (int state = 0; state < 60; ++state) {
+        SCOPED_TRACE(state);
+        TZOrderer orderer;
+        std::vector<std::pair<int, GtkWidget*>> listed;
+        // Now and then the same values as before, so that nothing needs to move.
+        const bool again = state % 5 == 4;
+        static std::vector<std::pair<int, GtkWidget*>> previous;
+        if (again) {
+            listed = previous;
+        } else {
+            for (auto& f : frames)
+                if (random() % 4 != 0)
+                    listed.emplace_back(static_cast<int>(random() % 5), f->Widget());
+            if (!listed.empty() && random() % 3 == 0)
+                listed.push_back(listed[random() % listed.size()]);
+        }
+        previous = listed;
+        for (const auto& [z, w] : listed)
+            orderer.Add([w = w] { return w; }, z);
+        orderer.Apply();
+        std::stable_sort(listed.begin(), listed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [z, w] : listed) {
+            windows.erase(std::find(windows.begin(), windows.end(), w));
+            windows.insert(windows.begin(), w);
+            drawn.erase(std::find(drawn.begin(), drawn.end(), w));
+            drawn.push_back(w);
+        }
+        ASSERT_EQ(stacking(), windows);
+        ASSERT_EQ(PlacedDrawingOrder(fixed), drawn);
     }
-    ASSERT_EQ(order.size(), 3u);
-    EXPECT_EQ(order[0], gtk_widget_get_window(frames[2]->Widget())) << "the second 5 on top";
-    EXPECT_EQ(order[1], gtk_widget_get_window(frames[0]->Widget()));
-    EXPECT_EQ(order[2], gtk_widget_get_window(frames[1]->Widget())) << "the 3 lowest";
     frames.clear();
     gtk_widget_destroy(window);
 }

@@ -5,6 +5,9 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+
 #include <sys/stat.h>
 
 namespace fab::test {
@@ -71,6 +74,44 @@ TEST_F(SettingsStoreTest, WritesKeepValuesOfAnotherCopyAndReplaceTheFileWhole)
     // truncated in place.
     EXPECT_NE(before.st_ino, after.st_ino);
     EXPECT_EQ(after.st_mode & 0777, 0600u);
+}
+
+// Another running copy of the program, or the user, replaces the file behind the store's back.
+TEST_F(SettingsStoreTest, WhatAnotherProgramWroteIsReadAndKept)
+{
+    TSettingsStore store(file);
+    store.Write("Mine", "1");
+    EXPECT_EQ(store.ReadOr("Theirs", "none"), "none");
+    const auto replace = [&](const std::string& text) {
+        const std::string temp = file + ".other";
+        ASSERT_TRUE(g_file_set_contents(temp.c_str(), text.c_str(), -1, nullptr));
+        ASSERT_EQ(std::rename(temp.c_str(), file.c_str()), 0);
+    };
+    replace("[Values]\nMine=1\nTheirs=2\n");
+    EXPECT_EQ(store.ReadOr("Theirs", "none"), "2");
+    store.Write("Mine", "3");
+    EXPECT_EQ(TSettingsStore(file).ReadOr("Theirs", "none"), "2") << "a write keeps what the other wrote";
+    // Written in place, at the same size, within one tick of the file system's clock: the
+    // file's name, size and times may all stay as they were.
+    EXPECT_EQ(store.ReadOr("Theirs", "none"), "2");
+    {
+        std::ofstream inPlace(file, std::ios::binary | std::ios::in | std::ios::out);
+        const std::string text = "[Values]\nMine=3\nTheirs=9\n";
+        inPlace.write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+    EXPECT_EQ(store.ReadOr("Theirs", "none"), "9");
+}
+
+TEST_F(SettingsStoreTest, WriteAllSetsEveryValueInOneSave)
+{
+    TSettingsStore store(file);
+    store.Write("Search", "old");
+    store.WriteAll({{"SEARCH", "new"}, {"Other", "x"}, {"other", "y"}, {"", "default"}});
+    TSettingsStore again(file);
+    EXPECT_EQ(again.ReadOr("Search", ""), "new");
+    EXPECT_EQ(again.ReadOr("Other", ""), "y") << "a later value of a matching name wins";
+    EXPECT_EQ(again.ReadOr("", ""), "default");
+    EXPECT_EQ(again.Names(), (std::vector<std::string>{"Search", "Other", ""}));
 }
 
 TEST_F(SettingsStoreTest, UnwritableFolderIsAClearError)

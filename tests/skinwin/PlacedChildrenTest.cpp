@@ -11,29 +11,29 @@
 namespace fab::test {
 namespace {
 
-// Every widget below the container in the order GTK draws them: depth first, in each
-// container's own order.
-void CollectDrawingOrder(GtkWidget* widget, std::vector<GtkWidget*>& out)
+// The children, each a drawing area, in the order GTK draws them when it paints the window.
+std::vector<GtkWidget*>* g_drawn = nullptr;
+
+gboolean on_child_draw(GtkWidget* child, cairo_t*, gpointer)
 {
-    if (!GTK_IS_CONTAINER(widget))
-        return;
-    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
-    for (GList* c = children; c; c = c->next) {
-        out.push_back(GTK_WIDGET(c->data));
-        CollectDrawingOrder(GTK_WIDGET(c->data), out);
-    }
-    g_list_free(children);
+    if (g_drawn)
+        g_drawn->push_back(child);
+    return FALSE;
 }
 
-std::vector<GtkWidget*> Leaves(GtkWidget* container)
+std::vector<GtkWidget*> Drawn(GtkWidget* window)
 {
-    std::vector<GtkWidget*> all;
-    CollectDrawingOrder(container, all);
-    std::vector<GtkWidget*> leaves;
-    for (GtkWidget* w : all)
-        if (GTK_IS_DRAWING_AREA(w))
-            leaves.push_back(w);
-    return leaves;
+    // What changed since the last frame is laid out first, as the next frame would.
+    gtk_container_check_resize(GTK_CONTAINER(window));
+    std::vector<GtkWidget*> drawn;
+    g_drawn = &drawn;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 400, 300);
+    cairo_t* cr = cairo_create(surface);
+    gtk_widget_draw(window, cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    g_drawn = nullptr;
+    return drawn;
 }
 
 size_t DirectChildren(GtkWidget* container)
@@ -48,6 +48,7 @@ GtkWidget* NewChild()
 {
     GtkWidget* child = gtk_drawing_area_new();
     gtk_widget_set_size_request(child, 10, 10);
+    g_signal_connect(child, "draw", G_CALLBACK(on_child_draw), nullptr);
     gtk_widget_show(child);
     return child;
 }
@@ -66,6 +67,19 @@ protected:
             gtk_widget_destroy(m_window);
     }
     GtkWidget* Container() const { return m_container.get(); }
+    // Shows the container in a window and waits until every child can be drawn.
+    std::vector<GtkWidget*> DrawnWhenShown(const std::vector<GtkWidget*>& children)
+    {
+        if (!m_window)
+            m_window = ShowInWindow(Container(), 400, 300);
+        EXPECT_TRUE(SpinUntil([&] {
+            for (GtkWidget* c : children)
+                if (!gtk_widget_is_drawable(c))
+                    return false;
+            return true;
+        }));
+        return Drawn(m_window);
+    }
 
     GObjectPtr<GtkWidget> m_container;
     GtkWidget* m_window = nullptr;
@@ -79,13 +93,14 @@ TEST_P(PlacedChildrenTest, ManyChildrenKeepTheOrderTheyWerePutInAndTheirContaine
         put.push_back(NewChild());
         PutPlaced(Container(), put.back(), static_cast<int>(i % 300), static_cast<int>(i % 200));
     }
-    EXPECT_EQ(Leaves(Container()), put) << "drawn in the order put, across every group";
+    EXPECT_EQ(DrawnWhenShown(put), put) << "drawn in the order put, across every group";
+    EXPECT_EQ(PlacedDrawingOrder(Container()), put);
     EXPECT_EQ(DirectChildren(Container()), 3u) << "groups of a bounded size";
     for (GtkWidget* child : put)
         ASSERT_EQ(PlacedContainer(child), Container());
 }
 
-TEST_P(PlacedChildrenTest, AChildPutAfterAnotherKindOfChildIsDrawnAfterIt)
+TEST_P(PlacedChildrenTest, PlacedChildrenAreDrawnOverAChildPutThereOtherwise)
 {
     GtkWidget* first = NewChild();
     PutPlaced(Container(), first, 0, 0);
@@ -96,7 +111,7 @@ TEST_P(PlacedChildrenTest, AChildPutAfterAnotherKindOfChildIsDrawnAfterIt)
         gtk_layout_put(GTK_LAYOUT(Container()), direct, 0, 0);
     GtkWidget* second = NewChild();
     PutPlaced(Container(), second, 0, 0);
-    EXPECT_EQ(Leaves(Container()), (std::vector<GtkWidget*>{first, direct, second}));
+    EXPECT_EQ(DrawnWhenShown({first, direct, second}), (std::vector<GtkWidget*>{direct, first, second}));
 }
 
 TEST_P(PlacedChildrenTest, PositionsAreTheContainersOwnInEveryGroup)
@@ -151,10 +166,19 @@ TEST_P(PlacedChildrenTest, AChildMovedToTheEndIsDrawnAfterEveryGroupAtItsPlace)
     }
     EXPECT_TRUE(IsPlacedLast(put.back()));
     EXPECT_FALSE(IsPlacedLast(put[PlacedGroupSize - 1])) << "last of its group, but a group follows";
+    const std::vector<GtkWidget*> before = DrawnWhenShown(put);
+    EXPECT_EQ(before, put);
+    GtkWidget* group = gtk_widget_get_parent(put.front());
     MovePlacedToEnd(put.front());
     std::vector<GtkWidget*> expected(put.begin() + 1, put.end());
     expected.push_back(put.front());
-    EXPECT_EQ(Leaves(Container()), expected);
+    EXPECT_EQ(Drawn(m_window), expected);
+    EXPECT_EQ(gtk_widget_get_parent(put.front()), group) << "it stays in its group";
+    // Removed, it is drawn no more, and the rest keep their order.
+    const auto kept = GObjectPtr<GtkWidget>::ref(put[1]);
+    RemovePlaced(put[1]);
+    expected.erase(expected.begin());
+    EXPECT_EQ(Drawn(m_window), expected);
     EXPECT_TRUE(IsPlacedLast(put.front()));
     EXPECT_EQ(PlacedContainer(put.front()), Container());
     int x = -1, y = -1;
