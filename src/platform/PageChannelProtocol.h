@@ -31,6 +31,10 @@ enum class TRequestKind : guint8 {
     OpenEnd = 6,
 };
 
+// The answer to a close request that the program carries out itself; any other answer leaves
+// the close to WebKit.
+inline constexpr const char* kClosingAnswer = "closing";
+
 // Neither side accepts a longer message.
 inline constexpr guint32 kMaxMessage = 8u << 20;
 

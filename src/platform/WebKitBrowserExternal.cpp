@@ -152,7 +152,7 @@ void WebKitBrowser::ChannelRequest(const TChannelPeer* peer, const TChannelReque
         // The extension leaves a close the program does not carry out to WebKit.
         whenKnown([](WebKitBrowser& self, TCallerRights rights, const TChannelRequest&, TChannelAnswer& a) {
             const bool closing = rights == TCallerRights::TopDocument;
-            a(true, closing ? "closing" : "");
+            a(true, closing ? channel::kClosingAnswer : "");
             if (closing)
                 self.ScheduleClose();
         });

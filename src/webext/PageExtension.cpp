@@ -20,8 +20,6 @@ namespace {
 using fab::channel::TRequestKind;
 
 constexpr const char* kSerialKey = "fab-document-serial";
-// The program's answer to a close request it carries out itself.
-constexpr const char* kClosing = "closing";
 
 std::unique_ptr<fab::TChannelClient> Channel;
 guint64 LastSerial = 0;
@@ -167,7 +165,7 @@ JSCValue* on_window_close(GPtrArray* args, gpointer data)
     fab::TChannelReply reply;
     if (binding.MainFrame && Channel
         && Channel->Ask(TRequestKind::Close, binding.Page, binding.Serial, true, binding.Current(), {}, reply) && reply.Ok
-        && reply.Text == kClosing)
+        && reply.Text == fab::channel::kClosingAnswer)
         return jsc_value_new_undefined(context);
     JSCValue* original = OriginalOf(binding, "close");
     if (!original)
