@@ -110,14 +110,16 @@ TEST_F(PageBridgeE2ETest, AMissingFileNamedLikeMarkupRunsNoScriptAndStartsNothin
     const std::string payload = "x<script src=http:/127.0.0.1:" + m_server.Origin().substr(m_server.Origin().rfind(':') + 1)
                                 + "/p.js></script>.html";
     m_server.AddPage("/p.js", "window.external.WX2Command(" + Js(Touch("pwned")) + ");", "text/javascript");
-    // A marker left by one case would hide the next one's.
-    m_server.AddPage("/main.html", "<html><body><script>window.external.WX2Command(" + Js("Main Web, Navigate Local, " + payload)
-                                       + ");new Image().src='/beacon/sent';</script></body></html>");
+    // The beacon is a synchronous request: the command sends the view on, and an image the page
+    // asked for afterwards might be stopped with its document.
+    const std::string beacon = "var b = new XMLHttpRequest(); b.open('GET', '/beacon/sent', false); b.send();";
+    m_server.AddPage("/main.html", "<html><body><script>window.external.WX2Command("
+                                       + Js("Main Web, Navigate Local, " + payload) + ");" + beacon + "</script></body></html>");
     GCharPtr escaped(g_uri_escape_string(("Main Web, Navigate Local, " + payload).c_str(), nullptr, FALSE));
     m_server.AddPage("/img.html", std::string("<html><body><img src=\"wyv-external://WX2Command/?v=") + escaped.get()
                                       + "\"><img src=\"/beacon/sent\"></body></html>");
-    m_server.AddPage("/tool.html", "<html><body><script>window.external.WX2Command(" + Js("Tool, Navigate Local, " + payload)
-                                       + ");new Image().src='/beacon/sent';</script></body></html>");
+    m_server.AddPage("/tool.html", "<html><body><script>window.external.WX2Command("
+                                       + Js("Tool, Navigate Local, " + payload) + ");" + beacon + "</script></body></html>");
     m_dir.write("quiet.html", "<html><body>quiet</body></html>");
     const struct {
         const char* Why;
