@@ -25,7 +25,7 @@ void DrawAround(TGraphic& graphic, uint8_t shape)
 {
     PixelImage canvas(24, 24, 0x80123456u);
     const int left = shape % 8 - 4, top = shape / 8 % 8 - 4, size = shape / 64 * 12 + 1;
-    graphic.Draw(canvas, TRect{left, top, left + size, top + size});
+    graphic.Draw(canvas, TResourceRect{left, top, left + size, top + size});
 }
 
 void ExerciseIcon(const Bytes& data, uint8_t shape)

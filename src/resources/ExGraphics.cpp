@@ -264,7 +264,7 @@ void TExCursor::Assign(const TGraphic* Source)
     Changed();
 }
 
-void TExCursor::Draw(PixelImage& Canvas, const TRect& Rect)
+void TExCursor::Draw(PixelImage& Canvas, const TResourceRect& Rect)
 {
     DrawIcon(Canvas, Rect.Left, Rect.Top, GetHandle());
 }
@@ -354,7 +354,7 @@ void TExIcon::Assign(const TGraphic* Source)
     Changed();
 }
 
-void TExIcon::Draw(PixelImage& Canvas, const TRect& Rect)
+void TExIcon::Draw(PixelImage& Canvas, const TResourceRect& Rect)
 {
     DrawIconStretched(Canvas, GetHandle(), Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top);
 }

@@ -56,7 +56,7 @@ public:
     std::string ClassName() const override { return "TExCursor"; }
     std::unique_ptr<TGraphic> NewInstance() const override { return std::make_unique<TExCursor>(); }
     void Assign(const TGraphic* Source) override;
-    void Draw(PixelImage& Canvas, const TRect& Rect) override;
+    void Draw(PixelImage& Canvas, const TResourceRect& Rect) override;
     bool GetEmpty() override { return !Image->Handle && !Image->Stream; }
     int GetHeight() override { return SystemCursorHeight; }
     int GetWidth() override { return SystemCursorWidth; }
@@ -84,7 +84,7 @@ public:
     std::string ClassName() const override { return "TExIcon"; }
     std::unique_ptr<TGraphic> NewInstance() const override { return std::make_unique<TExIcon>(); }
     void Assign(const TGraphic* Source) override;
-    void Draw(PixelImage& Canvas, const TRect& Rect) override;
+    void Draw(PixelImage& Canvas, const TResourceRect& Rect) override;
     bool GetEmpty() override { return !Image->Handle && !Image->Stream; }
     int GetHeight() override;
     int GetWidth() override;

@@ -44,7 +44,7 @@ void TBitmap::Assign(const TGraphic* Source)
     Changed();
 }
 
-void TBitmap::Draw(PixelImage& Canvas, const TRect& Rect)
+void TBitmap::Draw(PixelImage& Canvas, const TResourceRect& Rect)
 {
     StretchPixels(Canvas, Rect.Left, Rect.Top, Rect.Right - Rect.Left, Rect.Bottom - Rect.Top, m_pixels.Width,
                   m_pixels.Height, [this](uint32_t& pixel, int sx, int sy) { pixel = m_pixels.At(sx, sy); });
@@ -158,7 +158,7 @@ PixelImage RenderGraphic(TGraphic& graphic)
     if (width * height > MaxRenderedPixels)
         throw ResourceError("Picture is too large to be stored as a bitmap");
     PixelImage image(static_cast<int>(width), static_cast<int>(height), 0xFF000000u);
-    graphic.Draw(image, TRect{0, 0, image.Width, image.Height});
+    graphic.Draw(image, TResourceRect{0, 0, image.Width, image.Height});
     return image;
 }
 

@@ -11,7 +11,8 @@
 
 namespace fab {
 
-struct TRect {
+// Named apart from the drawing surface's rectangle: both libraries reach one program.
+struct TResourceRect {
     int Left = 0;
     int Top = 0;
     int Right = 0;
@@ -28,7 +29,7 @@ public:
     // Takes over what Source holds; the default raises the assignment error.
     virtual void Assign(const TGraphic* Source);
     // Draws onto a plain 32-bit image, clipped to it.
-    virtual void Draw(PixelImage& Canvas, const TRect& Rect) = 0;
+    virtual void Draw(PixelImage& Canvas, const TResourceRect& Rect) = 0;
     virtual bool GetEmpty() = 0;
     virtual int GetHeight() = 0;
     virtual int GetWidth() = 0;
@@ -65,7 +66,7 @@ public:
     std::string ClassName() const override { return "TBitmap"; }
     std::unique_ptr<TGraphic> NewInstance() const override { return std::make_unique<TBitmap>(); }
     void Assign(const TGraphic* Source) override;
-    void Draw(PixelImage& Canvas, const TRect& Rect) override;
+    void Draw(PixelImage& Canvas, const TResourceRect& Rect) override;
     bool GetEmpty() override { return m_pixels.Pixels.empty(); }
     int GetHeight() override { return m_pixels.Height; }
     int GetWidth() override { return m_pixels.Width; }

@@ -324,7 +324,7 @@ public:
     TClaimingGraphic(int width, int height) : m_width(width), m_height(height) {}
     std::string ClassName() const override { return "TClaimingGraphic"; }
     std::unique_ptr<TGraphic> NewInstance() const override { return std::make_unique<TClaimingGraphic>(0, 0); }
-    void Draw(PixelImage&, const TRect&) override {}
+    void Draw(PixelImage&, const TResourceRect&) override {}
     bool GetEmpty() override { return false; }
     int GetHeight() override { return m_height; }
     int GetWidth() override { return m_width; }
