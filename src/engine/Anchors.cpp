@@ -39,6 +39,12 @@ TBounds AnchoredBounds(const TBounds& placed, int placedParentWidth, int placedP
     return TBounds{left, top, width, height};
 }
 
+GtkWidget* SizedAncestor(GtkWidget* container)
+{
+    GtkWidget* top = gtk_widget_get_toplevel(container);
+    return top && gtk_widget_is_toplevel(top) ? top : container;
+}
+
 TAnchoring::~TAnchoring()
 {
     Watch(nullptr);

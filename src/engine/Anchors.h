@@ -38,6 +38,10 @@ struct TBounds {
 TBounds AnchoredBounds(const TBounds& placed, int placedParentWidth, int placedParentHeight, const TAnchors& anchors,
                        int parentWidth, int parentHeight);
 
+// The widget whose size is the parent's size for the anchors: the window the container
+// stands in, since a skinned window's client need not follow the window's size.
+GtkWidget* SizedAncestor(GtkWidget* container);
+
 // Follows the size of a control's parent container and moves the control by its anchors.
 // The rule is the control's bounds and the parent's size at its last placement.
 class TAnchoring {

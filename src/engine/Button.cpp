@@ -44,14 +44,6 @@ constexpr std::array<std::pair<std::string_view, TKeySetter>, 15> ButtonKeys{{
     {"Visible", [](TXButton& b, const std::string& v) { b.SetVisible(StrToBool(v)); }},
 }};
 
-// The widget whose size is the parent's size for the anchors: the window the container
-// stands in, since a skinned window's client need not follow the window's size.
-GtkWidget* SizedAncestor(GtkWidget* container)
-{
-    GtkWidget* top = gtk_widget_get_toplevel(container);
-    return top && gtk_widget_is_toplevel(top) ? top : container;
-}
-
 bool IsPressCommand(const std::string& command)
 {
     return command == "Move" || command == "Resize";

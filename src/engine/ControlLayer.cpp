@@ -44,14 +44,6 @@ void SetFontStyle(TFontSpec& font, const std::string& word)
         font.StrikeOut = true;
 }
 
-// The widget whose size is the parent's size for the anchors: the window the container
-// stands in, since a skinned window's client need not follow the window's size.
-GtkWidget* SizedAncestor(GtkWidget* container)
-{
-    GtkWidget* top = gtk_widget_get_toplevel(container);
-    return top && gtk_widget_is_toplevel(top) ? top : container;
-}
-
 bool HoldsPlacedChildren(GtkWidget* widget)
 {
     return GTK_IS_FIXED(widget) || GTK_IS_LAYOUT(widget);

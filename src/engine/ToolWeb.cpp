@@ -66,14 +66,6 @@ std::pair<int, int> LayoutAxis(int place, int length, bool nearAnchor, bool farA
     return {ClampToInt(proportional), length};
 }
 
-// The widget whose size is the parent's size for the anchors: the window the container
-// stands in, since a skinned window's client need not follow the window's size.
-GtkWidget* SizedAncestor(GtkWidget* container)
-{
-    GtkWidget* top = gtk_widget_get_toplevel(container);
-    return top && gtk_widget_is_toplevel(top) ? top : container;
-}
-
 }
 
 TBounds ToolWebLayout(const TToolWebLayoutInput& in, const TAnchors& anchors)
