@@ -30,7 +30,8 @@ void StopWhenSignalled()
         throw EExtractInterrupted("The unpacking was interrupted");
 }
 
-std::string FolderOf(const std::string& file)
+// The folder of a file with its closing slash ("./" for a bare name), as BaseDir is kept.
+std::string FolderWithSlash(const std::string& file)
 {
     const auto slash = file.rfind('/');
     return slash == std::string::npos ? std::string("./") : file.substr(0, slash + 1);
@@ -41,7 +42,7 @@ std::string FolderOf(const std::string& file)
 void ChooseBaseDir(const std::string& executable, const std::string& imageFile)
 {
     if (!HasProjectResource(imageFile)) {
-        BaseDir = FolderOf(executable);
+        BaseDir = FolderWithSlash(executable);
         return;
     }
     // From before the temporary folder exists, the two signals stop the unpacking instead of

@@ -40,7 +40,8 @@ private:
 
 // True when an address, after leading blanks and controls, names the "javascript:" or
 // "vbscript:" scheme in any case (tabs and line breaks inside the scheme are ignored, as
-// browsers ignore them).
+// browsers ignore them). Wider than the view's own test of what it runs as a script, since
+// what is refused here must cover every form some browser would still read as one.
 bool IsScriptAddress(const std::string& address);
 
 }

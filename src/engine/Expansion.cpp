@@ -117,16 +117,6 @@ private:
 
 }
 
-std::string AsciiLower(const std::string& text)
-{
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lower;
-}
-
 std::string ExpandTokens(const TWXFabrikor& main, const std::string& text,
                          const std::function<std::optional<std::string>(const std::string& name)>& extraTest)
 {

@@ -1,5 +1,7 @@
 #pragma once
 // Variable tokens "<_name_>" in texts of the description and of pages.
+#include "platform/PlainText.h"
+
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -26,7 +28,5 @@ using TTokenTest = std::function<std::optional<std::string>(const std::string& n
 std::string ExpandTokens(const TWXFabrikor& main, const std::string& text,
                          const std::function<std::optional<std::string>(const std::string& name)>& extraTest = {});
 
-// Lower-cases only the letters A to Z, as the token words are compared.
-std::string AsciiLower(const std::string& text);
 
 }

@@ -2,6 +2,7 @@
 
 #include "engine/Elements.h"
 #include "engine/GlobalVars.h"
+#include "platform/PlainText.h"
 
 #include <glib.h>
 
@@ -30,14 +31,6 @@ bool SameAsciiIgnoringCase(const std::string& a, const std::string& b)
             return false;
     }
     return true;
-}
-
-std::string CaseFolded(const std::string& s)
-{
-    gchar* folded = g_utf8_casefold(s.data(), static_cast<gssize>(s.size()));
-    std::string result(folded);
-    g_free(folded);
-    return result;
 }
 
 std::string LineNumber(size_t index)
@@ -74,10 +67,7 @@ std::string NameKey(const std::string& name)
         && g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr);
     if (foldable)
         return CaseFolded(name);
-    std::string key = name;
-    for (char& c : key)
-        c = g_ascii_tolower(c);
-    return key;
+    return AsciiLower(name);
 }
 
 TWXFabrikor::TWXFabrikor()

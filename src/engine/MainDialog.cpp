@@ -7,6 +7,7 @@
 #include "engine/TextCuts.h"
 #include "platform/FileResolver.h"
 #include "platform/GObjectPtr.h"
+#include "platform/PlainText.h"
 #include "platform/Shell.h"
 
 #include <glib.h>
@@ -42,7 +43,7 @@ std::string AbsoluteFolder(const std::string& folder)
 TExecProgramCall SplitExecProgram(const std::string& parameter)
 {
     TExecProgramCall call;
-    std::string text = TrimControls(parameter);
+    std::string text = Trimmed(parameter, ControlsAndBlanks);
     const auto blank = text.find(' ');
     if (blank != std::string::npos) {
         call.Arguments = std::string(FirstCharacters(std::string_view(text).substr(blank + 1), MaxArgumentText));

@@ -3,8 +3,8 @@
 #include "engine/MainWindow.h"
 
 #include "engine/Elements.h"
-#include "engine/TextCuts.h"
 #include "platform/CallbackGuard.h"
+#include "platform/PlainText.h"
 #include "platform/SettingsStore.h"
 #include "platform/WebBrowser.h"
 
@@ -87,7 +87,7 @@ void TWXMainWindow::FirstNavigations()
         if (!toolWeb)
             continue;
         const std::string start = toolWeb->GetStartPage();
-        if (!TrimControls(start).empty())
+        if (!Trimmed(start, ControlsAndBlanks).empty())
             toolWeb->FirstNavigate(start);
     }
 }
@@ -100,7 +100,7 @@ void TWXMainWindow::FirstMainWebNavigation()
         m_web->Navigate(m_options.Arguments.front(), initial);
     } else {
         const std::string start = MainWeb->GetStartPage();
-        if (!TrimControls(start).empty())
+        if (!Trimmed(start, ControlsAndBlanks).empty())
             m_web->Navigate(start, initial);
         else
             m_web->GoHome();

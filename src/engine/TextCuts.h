@@ -1,5 +1,5 @@
 #pragma once
-// Cuts and trims of UTF-8 texts that count characters, never bytes, and never split one.
+// Cuts of UTF-8 texts that count characters, never bytes, and never split one.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -8,8 +8,5 @@ namespace fab {
 
 // The first count characters of the text; all of it when it is shorter.
 std::string_view FirstCharacters(std::string_view text, size_t count);
-
-// Removes every leading and trailing character whose code is 32 or less.
-std::string TrimControls(const std::string& text);
 
 }

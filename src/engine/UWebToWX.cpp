@@ -3,6 +3,7 @@
 #include "engine/Action.h"
 #include "engine/Fabrikor.h"
 #include "engine/TextCuts.h"
+#include "platform/PlainText.h"
 
 namespace fab {
 
@@ -13,14 +14,14 @@ TScriptCommand SplitScriptCommand(const std::string& text)
     const std::string_view afterComma = std::string_view(text).substr(comma == std::string::npos ? 0 : comma + 1);
     const std::string rest(FirstCharacters(afterComma, MaxScriptCommandLength));
     if (comma != std::string::npos)
-        result.Target = TrimControls(text.substr(0, comma));
+        result.Target = Trimmed(text.substr(0, comma), ControlsAndBlanks);
     const size_t second = rest.find(',');
     if (second == std::string::npos) {
-        result.Command = TrimControls(rest);
+        result.Command = Trimmed(rest, ControlsAndBlanks);
         return result;
     }
-    result.Command = TrimControls(rest.substr(0, second));
-    result.Parameter = TrimControls(rest.substr(second + 1));
+    result.Command = Trimmed(rest.substr(0, second), ControlsAndBlanks);
+    result.Parameter = Trimmed(rest.substr(second + 1), ControlsAndBlanks);
     return result;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/Favorites.h"
 
+#include "platform/PlainText.h"
 #include "platform/WebBrowser.h"
 
 #include <glib/gstdio.h>
@@ -20,23 +21,9 @@ enum Column { kName, kUrl, kPath, kColumns };
 // Folders nest; a link cycle must not make the listing endless.
 constexpr int kMaxDepth = 16;
 
-std::string Lower(const std::string& text)
-{
-    GCharPtr folded(g_utf8_casefold(text.c_str(), -1));
-    return folded.get();
-}
-
 bool EndsWithUrl(const std::string& name)
 {
     return name.size() > 4 && g_ascii_strcasecmp(name.c_str() + name.size() - 4, ".url") == 0;
-}
-
-std::string TrimmedLine(std::string line)
-{
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
-        line.pop_back();
-    size_t start = line.find_first_not_of(" \t");
-    return start == std::string::npos ? std::string() : line.substr(start);
 }
 
 std::string Joined(const std::string& folder, const std::string& name)
@@ -88,7 +75,7 @@ std::string ReadInternetShortcut(const std::string& fileName)
     size_t start = 0;
     while (start <= text.size()) {
         size_t end = text.find('\n', start);
-        std::string line = TrimmedLine(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        std::string line = Trimmed(std::string_view(text).substr(start, end == std::string::npos ? std::string::npos : end - start), " \t\r");
         if (!line.empty() && line[0] == '[')
             inSection = g_ascii_strcasecmp(line.c_str(), "[InternetShortcut]") == 0;
         else if (inSection && line.size() > 4 && g_ascii_strncasecmp(line.c_str(), "URL=", 4) == 0)
@@ -167,7 +154,7 @@ std::vector<TFavorite> ListFavorites(const std::string& folder)
     std::stable_sort(entries.begin(), entries.end(), [](const TFavorite& a, const TFavorite& b) {
         if (a.IsFolder != b.IsFolder)
             return a.IsFolder;
-        return Lower(a.Name) < Lower(b.Name);
+        return CaseFolded(a.Name) < CaseFolded(b.Name);
     });
     return entries;
 }

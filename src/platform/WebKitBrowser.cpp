@@ -1,6 +1,7 @@
 #include "platform/WebKitBrowser.h"
 
 #include "platform/FileResolver.h"
+#include "platform/PlainText.h"
 #include "platform/SettingsStore.h"
 #include "platform/WebKitBrowserPrivate.h"
 #include "platform/WebKitDownloads.h"
@@ -19,9 +20,14 @@ namespace {
 constexpr const char* kBrowserKey = "fab-browser";
 constexpr const char* kStatusHandler = "wyvStatus";
 
+// Whether the view runs the address as a script in the current page. This is narrower on
+// purpose than the command language's IsScriptAddress, which decides what a page may not
+// ask for and so also refuses "vbscript:" and schemes broken by tabs or led by controls:
+// refusing too much is safe there, while here every other address goes through
+// AddressFor, which makes such a text an http address or a failed load, never a script.
 bool StartsWithJavaScript(const std::string& address)
 {
-    size_t start = address.find_first_not_of(" \t\r\n");
+    size_t start = address.find_first_not_of(LineBlanks);
     return start != std::string::npos && g_ascii_strncasecmp(address.c_str() + start, "javascript:", 11) == 0;
 }
 
@@ -44,14 +50,6 @@ std::string FileAddress(const std::string& path)
     GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, &error));
     g_clear_error(&error);
     return uri ? std::string(uri.get()) : "about:blank";
-}
-
-std::string Trimmed(const std::string& text)
-{
-    size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
 }

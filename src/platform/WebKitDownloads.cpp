@@ -24,7 +24,8 @@ std::string FileUri(const std::string& path)
     return uri ? uri.get() : std::string();
 }
 
-std::string FolderOf(const std::string& path)
+// The folder of a path without a closing slash ("." for a bare name).
+std::string DirName(const std::string& path)
 {
     GCharPtr folder(g_path_get_dirname(path.c_str()));
     return folder.get();
@@ -72,7 +73,7 @@ std::string NumberedName(const std::string& name, int number)
 bool MoveIntoFreePlace(const std::string& partial, const std::string& target, std::string& placed)
 {
     constexpr int kMostCopies = 999;
-    const std::string folder = FolderOf(target);
+    const std::string folder = DirName(target);
     const std::string name = BaseNameOf(target);
     for (int number = 1; number <= kMostCopies; ++number) {
         const std::string candidate = folder + "/" + NumberedName(name, number);
@@ -179,13 +180,13 @@ void TDownload::Start(const std::string& target)
     m_target = target;
     // The chooser has asked before an existing file is chosen.
     m_mayReplace = g_file_test(target.c_str(), G_FILE_TEST_EXISTS);
-    std::string pattern = FolderOf(target) + "/." + BaseNameOf(target) + ".XXXXXX.part";
+    std::string pattern = DirName(target) + "/." + BaseNameOf(target) + ".XXXXXX.part";
     const int fd = g_mkstemp_full(pattern.data(), O_RDWR | O_CLOEXEC, 0600);
     if (fd < 0) {
         const std::string reason = std::strerror(errno);
         m_state = TState::Failed;
         webkit_download_cancel(m_download.get());
-        Show("Cannot save " + BaseNameOf(target) + " in " + FolderOf(target) + ": " + reason, "_Close");
+        Show("Cannot save " + BaseNameOf(target) + " in " + DirName(target) + ": " + reason, "_Close");
         return;
     }
     close(fd);
@@ -237,7 +238,7 @@ void TDownload::Finish()
     m_state = TState::Saved;
     if (m_bar)
         gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(m_bar), 1.0);
-    std::string text = "Saved " + BaseNameOf(placed) + " in " + FolderOf(placed);
+    std::string text = "Saved " + BaseNameOf(placed) + " in " + DirName(placed);
     if (placed != m_target)
         text += ", since " + BaseNameOf(m_target) + " appeared there meanwhile";
     m_target = placed;

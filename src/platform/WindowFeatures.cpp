@@ -1,5 +1,7 @@
 #include "platform/WindowFeatures.h"
 
+#include "platform/PlainText.h"
+
 #include <glib.h>
 
 #include <algorithm>
@@ -66,10 +68,7 @@ std::vector<std::pair<std::string, std::string>> Tokens(const std::string& text)
                 ++i;
             value = text.substr(start, i - start);
         }
-        for (auto* part : {&name, &value})
-            for (char& c : *part)
-                c = g_ascii_tolower(c);
-        tokens.emplace_back(std::move(name), std::move(value));
+        tokens.emplace_back(AsciiLower(name), AsciiLower(value));
     }
     return tokens;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/FileResolver.h"
+#include "platform/PlainText.h"
 #include "platform/ProcessFolders.h"
 #include "platform/CallbackGuard.h"
 #include "skinwin/ImageDecode.h"
@@ -16,13 +17,9 @@ namespace {
 // Names are compared as the desktop compares file names: without regard to case.
 std::string CaseKey(const std::string& name)
 {
-    if (g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr)) {
-        GCharPtr folded(g_utf8_casefold(name.data(), static_cast<gssize>(name.size())));
-        return folded.get();
-    }
-    std::string key = name;
-    std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return char(g_ascii_tolower(c)); });
-    return key;
+    if (g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr))
+        return CaseFolded(name);
+    return AsciiLower(name);
 }
 
 // The file a name stands for: as written (a relative name against the current folder),
