@@ -3,7 +3,7 @@
 // with one action, run on click (on press for "Move" and "Resize"), and a click sound.
 #include "engine/Anchors.h"
 #include "engine/Wyv.h"
-#include "skinwin/UWyvFrame.h"
+#include "skinwin/WyvButton.h"
 #include "skinwin/WavePlay.h"
 
 #include <memory>

@@ -1,7 +1,8 @@
-// The Main Dialog element (TXMainDialog, declared in Elements.h): the main window's own keys,
-// its place on the screen, and its commands, among them the states and "Exec Program".
-#include "engine/Elements.h"
+// The Main Dialog element: the main window's own keys, its place on the screen, and its
+// commands, among them the states and "Exec Program".
+#include "engine/MainDialog.h"
 
+#include "engine/Elements.h"
 #include "engine/Fabrikor.h"
 #include "engine/MainWindow.h"
 #include "engine/TextCuts.h"

@@ -1,7 +1,8 @@
-// The main web view element (TXMainWeb, declared in Elements.h): its keys, its place over the
-// skin, the favourites beside it and its commands, which act on the main window's browser.
-#include "engine/Elements.h"
+// The main web view element: its keys, its place over the skin, the favourites beside it and
+// its commands, which act on the main window's browser.
+#include "engine/MainWeb.h"
 
+#include "engine/Elements.h"
 #include "engine/Fabrikor.h"
 #include "engine/Hooks.h"
 #include "engine/MainWindow.h"

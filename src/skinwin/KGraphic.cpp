@@ -1,5 +1,7 @@
-// KGraphic (KUtilities.h), the skin image of one skinned window or image button: its file,
-// nine-slicing and transparency, applied to the picture the image cache gives.
+// KGraphic, the skin image of one skinned window or image button: its file, nine-slicing and
+// transparency, applied to the picture the image cache gives.
+#include "skinwin/KGraphic.h"
+
 #include "skinwin/KUtilities.h"
 
 #include <algorithm>

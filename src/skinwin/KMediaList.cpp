@@ -1,5 +1,7 @@
-// KMediaList (KUtilities.h), the process-wide cache of decoded skin images, and the timer
-// that purges the images nobody holds.
+// KMediaList, the process-wide cache of decoded skin images, and the timer that purges the
+// images nobody holds.
+#include "skinwin/KMediaList.h"
+
 #include "skinwin/KUtilities.h"
 
 #include <algorithm>

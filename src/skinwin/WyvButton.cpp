@@ -1,8 +1,9 @@
-// TWyvButton (UWyvFrame.h), the four-picture image button: the picture of its state, hover
-// and press, and the click raised by a release over the button after a press on it.
+// TWyvButton, the four-picture image button: the picture of its state, hover and press, and
+// the click raised by a release over the button after a press on it.
+#include "skinwin/WyvButton.h"
+
 #include "platform/FileResolver.h"
 #include "platform/ProcessFolders.h"
-#include "skinwin/UWyvFrame.h"
 
 namespace fab {
 

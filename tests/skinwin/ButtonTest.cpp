@@ -4,7 +4,7 @@
 #include "SkinTestUtils.h"
 #include "platform/ProcessFolders.h"
 #include "skinwin/UWyvForm.h"
-#include "skinwin/UWyvFrame.h"
+#include "skinwin/WyvButton.h"
 #include "support/GtkTestUtils.h"
 #include "support/XPointer.h"
 

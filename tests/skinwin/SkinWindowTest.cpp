@@ -5,6 +5,7 @@
 #include "platform/ProcessFolders.h"
 #include "skinwin/UWyvForm.h"
 #include "skinwin/UWyvFrame.h"
+#include "skinwin/WyvButton.h"
 #include "support/GtkTestUtils.h"
 #include "support/ScratchDir.h"
 
