@@ -11,6 +11,8 @@ function(fabrikor_module name)
   add_library(fab_${name} STATIC ${srcs})
   target_include_directories(fab_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(fab_${name} PUBLIC ${M_DEPS})
+  # What the program logs stands under its own domain, shown with G_MESSAGES_DEBUG=fabrikor.
+  target_compile_definitions(fab_${name} PRIVATE G_LOG_DOMAIN="fabrikor")
 endfunction()
 
 # One test program per folder of tests/, run on a private X server.

@@ -1,5 +1,6 @@
 #include "app/BGForm.h"
 
+#include "platform/CallbackGuard.h"
 #include "platform/Monitor.h"
 
 namespace fab {
@@ -67,6 +68,7 @@ gboolean TBGForm::on_window_draw(GtkWidget*, cairo_t* cr, gpointer self)
     try {
         static_cast<TBGForm*>(self)->Draw(cr);
     } catch (...) {
+        LogDroppedError("TBGForm::on_window_draw");
     }
     return TRUE;
 }

@@ -4,6 +4,7 @@
 #include "app/EndSignals.h"
 #include "app/Startup.h"
 #include "engine/MainWindow.h"
+#include "platform/CallbackGuard.h"
 #include "platform/ErrorBox.h"
 #include "platform/ExecutableResource.h"
 #include "platform/PageChannel.h"
@@ -98,6 +99,7 @@ private:
         try {
             static_cast<TApplication*>(self)->m_main->Show();
         } catch (...) {
+            LogDroppedError("TApplication::on_idle_show");
         }
         return G_SOURCE_REMOVE;
     }
@@ -118,6 +120,7 @@ private:
                 application->m_main->Close();
             }
         } catch (...) {
+            LogDroppedError("TApplication::on_end_signal_wakeup");
         }
         return G_SOURCE_CONTINUE;
     }
@@ -182,6 +185,7 @@ int RunWithGuards(int argc, char** argv)
         // GTK has taken its own options (--display, --name, ...) out of the list by now.
         RunApplication(ProgramArguments(argc, argv));
     } catch (...) {
+        LogDroppedError("RunWithGuards");
         return 1;
     }
     return 0;

@@ -4,6 +4,9 @@
 #include "engine/Behaviour.h"
 #include "engine/Elements.h"
 #include "engine/Fabrikor.h"
+#include "platform/CallbackGuard.h"
+
+#include <glib.h>
 
 #include <array>
 #include <string_view>
@@ -241,6 +244,10 @@ void TXAction::Execute(const TExecution& execution)
         if (scope.Budget().TakeAction())
             Dispatch(execution);
     } catch (...) {
+        // Formatted into a buffer of its own: nothing here may throw again.
+        char where[256];
+        g_snprintf(where, sizeof where, "Action %s, %s", Target.c_str(), Command.c_str());
+        LogDroppedError(where);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "engine/Anchors.h"
 
+#include "platform/CallbackGuard.h"
+
 #include <cmath>
 
 namespace fab {
@@ -121,6 +123,7 @@ void TAnchoring::on_parent_size_allocate(GtkWidget*, GdkRectangle* allocation, g
         if (!anchoring->m_idle)
             anchoring->m_idle = g_idle_add_full(G_PRIORITY_HIGH_IDLE, on_anchor_idle, anchoring, nullptr);
     } catch (...) {
+        LogDroppedError("TAnchoring::on_parent_size_allocate");
     }
 }
 
@@ -136,6 +139,7 @@ gboolean TAnchoring::on_anchor_idle(gpointer self)
             size = std::pair{anchoring->m_pendingWidth, anchoring->m_pendingHeight};
         anchoring->ParentSized(size->first, size->second);
     } catch (...) {
+        LogDroppedError("TAnchoring::on_anchor_idle");
     }
     return G_SOURCE_REMOVE;
 }

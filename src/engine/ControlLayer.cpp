@@ -239,7 +239,7 @@ bool TControlBox::Visible() const
 
 gboolean TControlBox::on_box_draw(GtkWidget* widget, cairo_t* cr, gpointer self)
 {
-    return Guarded(FALSE, [&] {
+    return Guarded("TControlBox::on_box_draw", FALSE, [&] {
         auto* box = static_cast<TControlBox*>(self);
         if (!box->m_background)
             return FALSE;

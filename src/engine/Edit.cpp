@@ -248,7 +248,7 @@ void TXEdit::SaveToRegistry()
     if (!store || !value)
         return;
     // A store that cannot be written keeps what it had; the user is not told.
-    Guarded([&] { store->Write(value->first, value->second); });
+    Guarded("TXEdit::SaveToRegistry", [&] { store->Write(value->first, value->second); });
 }
 
 void TXEdit::SetControlText(const std::string& text)
@@ -380,18 +380,20 @@ bool TXEdit::AddressKeyPress(guint keyval)
 
 void TXEdit::on_entry_changed(GtkEditable*, gpointer self)
 {
-    Guarded([&] { static_cast<TXEdit*>(self)->EditChanged(); });
+    Guarded("TXEdit::on_entry_changed", [&] { static_cast<TXEdit*>(self)->EditChanged(); });
 }
 
 gboolean TXEdit::on_entry_focus_out_event(GtkWidget*, GdkEvent*, gpointer self)
 {
-    Guarded([&] { static_cast<TXEdit*>(self)->EditChanged(); });
+    Guarded("TXEdit::on_entry_focus_out_event", [&] { static_cast<TXEdit*>(self)->EditChanged(); });
     return FALSE;
 }
 
 gboolean TXEdit::on_entry_key_press_event(GtkWidget*, GdkEventKey* event, gpointer self)
 {
-    return Guarded(FALSE, [&] { return static_cast<TXEdit*>(self)->EditKeyPress(event->keyval) ? TRUE : FALSE; });
+    return Guarded("TXEdit::on_entry_key_press_event", FALSE, [&] {
+        return static_cast<TXEdit*>(self)->EditKeyPress(event->keyval) ? TRUE : FALSE;
+    });
 }
 
 }

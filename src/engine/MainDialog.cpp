@@ -6,6 +6,7 @@
 #include "engine/Fabrikor.h"
 #include "engine/MainWindow.h"
 #include "engine/TextCuts.h"
+#include "platform/CallbackGuard.h"
 #include "platform/FileResolver.h"
 #include "platform/GObjectPtr.h"
 #include "platform/PlainText.h"
@@ -150,6 +151,7 @@ void TXMainDialog::ChangeState(const std::string& p)
     try {
         GetMainForm().ChangeState(p);
     } catch (...) {
+        LogDroppedError("TXMainDialog::ChangeState");
     }
 }
 
@@ -158,6 +160,7 @@ void TXMainDialog::SetState(const std::string& p)
     try {
         GetMainForm().SetState(p);
     } catch (...) {
+        LogDroppedError("TXMainDialog::SetState");
     }
 }
 
@@ -172,6 +175,7 @@ void TXMainDialog::ExecProgram(const std::string& p)
         const std::string folder = call.Folder.empty() ? std::string() : AbsoluteFolder(call.Folder);
         window->Desktop().ShellOpen(call.File, call.Arguments, folder);
     } catch (...) {
+        LogDroppedError("TXMainDialog::ExecProgram");
     }
 }
 

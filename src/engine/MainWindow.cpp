@@ -181,9 +181,9 @@ void TWXMainWindow::BuildWindow()
 void TWXMainWindow::WireSurfaceEvents()
 {
     m_form->OnMouseDown = [this](TMouseButton button, TShiftState, int32_t, int32_t, TCustomLayer*) {
-        Guarded([&] { StartMoveItemLayer(button); });
+        Guarded("TWXMainWindow OnMouseDown", [&] { StartMoveItemLayer(button); });
     };
-    m_form->OnResize = [this] { Guarded([&] { FormResize(); }); };
+    m_form->OnResize = [this] { Guarded("TWXMainWindow OnResize", [&] { FormResize(); }); };
 }
 
 void TWXMainWindow::BuildWebPanel()
@@ -234,6 +234,7 @@ gboolean TWXMainWindow::on_window_event(GtkWidget*, GdkEvent* event, gpointer se
         else if (event->type == GDK_WINDOW_STATE)
             static_cast<TWXMainWindow*>(self)->WindowStateChanged(event->window_state);
     } catch (...) {
+        LogDroppedError("TWXMainWindow::on_window_event");
     }
     return FALSE;
 }

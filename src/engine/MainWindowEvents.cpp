@@ -44,22 +44,40 @@ void CaptionLabels(TWXFabrikor& main, const std::string& style, const std::strin
 void TWXMainWindow::WireBrowserEvents()
 {
     TWebBrowser& web = *m_web;
-    web.OnBeforeNavigate = [this](TBeforeNavigate& args) { Guarded([&] { WebBeforeNavigate2(args); }); };
-    web.OnTitleChange = [this](const std::string& title) { Guarded([&] { WebTitleChange(title); }); };
-    web.OnStatusTextChange = [this](const std::string& text) { Guarded([&] { WebStatusTextChange(text); }); };
-    web.OnCommandStateChange = [this](int command, bool enable) {
-        Guarded([&] { WebCommandStateChange(command, enable); });
+    web.OnBeforeNavigate = [this](TBeforeNavigate& args) {
+        Guarded("TWXMainWindow OnBeforeNavigate", [&] { WebBeforeNavigate2(args); });
     };
-    web.OnNewWindow = [this](TNewWindow& args) { Guarded([&] { WebNewWindow2(args); }); };
-    web.OnNavigateComplete = [this](const std::string& url) { Guarded([&] { WebNavigateComplete2(url); }); };
-    web.OnDocumentComplete = [this](const std::string& url) { Guarded([&] { WebDocumentComplete(url); }); };
-    web.OnToolBar = [this](bool visible) { Guarded([&] { WebToolBar(visible); }); };
-    web.OnFullScreen = [this](bool on) { Guarded([&] { WebFullScreen(on); }); };
-    web.OnWindowSetLeft = [this](int left) { Guarded([&] { SetBounds(left, Top(), Width(), Height()); }); };
-    web.OnWindowSetTop = [this](int top) { Guarded([&] { SetBounds(Left(), top, Width(), Height()); }); };
-    web.OnWindowSetWidth = [this](int width) { Guarded([&] { WebWindowSetWidth(width); }); };
-    web.OnWindowSetHeight = [this](int height) { Guarded([&] { WebWindowSetHeight(height); }); };
-    web.OnWindowClosing = [this] { Guarded([&] { WebCloseQuery(); }); };
+    web.OnTitleChange = [this](const std::string& title) {
+        Guarded("TWXMainWindow OnTitleChange", [&] { WebTitleChange(title); });
+    };
+    web.OnStatusTextChange = [this](const std::string& text) {
+        Guarded("TWXMainWindow OnStatusTextChange", [&] { WebStatusTextChange(text); });
+    };
+    web.OnCommandStateChange = [this](int command, bool enable) {
+        Guarded("TWXMainWindow OnCommandStateChange", [&] { WebCommandStateChange(command, enable); });
+    };
+    web.OnNewWindow = [this](TNewWindow& args) { Guarded("TWXMainWindow OnNewWindow", [&] { WebNewWindow2(args); }); };
+    web.OnNavigateComplete = [this](const std::string& url) {
+        Guarded("TWXMainWindow OnNavigateComplete", [&] { WebNavigateComplete2(url); });
+    };
+    web.OnDocumentComplete = [this](const std::string& url) {
+        Guarded("TWXMainWindow OnDocumentComplete", [&] { WebDocumentComplete(url); });
+    };
+    web.OnToolBar = [this](bool visible) { Guarded("TWXMainWindow OnToolBar", [&] { WebToolBar(visible); }); };
+    web.OnFullScreen = [this](bool on) { Guarded("TWXMainWindow OnFullScreen", [&] { WebFullScreen(on); }); };
+    web.OnWindowSetLeft = [this](int left) {
+        Guarded("TWXMainWindow OnWindowSetLeft", [&] { SetBounds(left, Top(), Width(), Height()); });
+    };
+    web.OnWindowSetTop = [this](int top) {
+        Guarded("TWXMainWindow OnWindowSetTop", [&] { SetBounds(Left(), top, Width(), Height()); });
+    };
+    web.OnWindowSetWidth = [this](int width) {
+        Guarded("TWXMainWindow OnWindowSetWidth", [&] { WebWindowSetWidth(width); });
+    };
+    web.OnWindowSetHeight = [this](int height) {
+        Guarded("TWXMainWindow OnWindowSetHeight", [&] { WebWindowSetHeight(height); });
+    };
+    web.OnWindowClosing = [this] { Guarded("TWXMainWindow OnWindowClosing", [&] { WebCloseQuery(); }); };
     web.OnExternalCall = [this](const TScriptCall& call) { return HandleExternalCall(call); };
 }
 
@@ -98,6 +116,7 @@ TScriptResult TWXMainWindow::HandleExternalCall(const TScriptCall& call)
     } catch (const std::exception& e) {
         return TScriptResult::Failure(e.what());
     } catch (...) {
+        LogDroppedError("TWXMainWindow::HandleExternalCall");
         return TScriptResult::Failure("The call failed");
     }
 }
@@ -195,7 +214,9 @@ void TWXMainWindow::FreeClosedWindows()
 
 gboolean TWXMainWindow::on_idle_free_closed_windows(gpointer self)
 {
-    Guarded([&] { static_cast<TWXMainWindow*>(self)->FreeClosedWindows(); });
+    Guarded("TWXMainWindow::on_idle_free_closed_windows", [&] {
+        static_cast<TWXMainWindow*>(self)->FreeClosedWindows();
+    });
     return G_SOURCE_REMOVE;
 }
 

@@ -4,6 +4,7 @@
 #include "engine/MainWindow.h"
 
 #include "engine/Elements.h"
+#include "platform/CallbackGuard.h"
 #include "platform/Favorites.h"
 #include "platform/Monitor.h"
 #include "platform/Splitter.h"
@@ -173,6 +174,7 @@ gboolean TWXMainWindow::on_window_configure_event(GtkWidget*, GdkEventConfigure*
         if (moved)
             window->WMMove();
     } catch (...) {
+        LogDroppedError("TWXMainWindow::on_window_configure_event");
     }
     return FALSE;
 }

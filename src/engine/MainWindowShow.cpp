@@ -119,7 +119,7 @@ void TWXMainWindow::FormClose()
     }
     // A store that cannot be written keeps what it had; the user is not told.
     if (!values.empty())
-        Guarded([&] { Settings().WriteAll(values); });
+        Guarded("TWXMainWindow::FormClose", [&] { Settings().WriteAll(values); });
     PlayExitSound();
 }
 
@@ -128,6 +128,7 @@ void TWXMainWindow::on_window_show(GtkWidget*, gpointer self)
     try {
         static_cast<TWXMainWindow*>(self)->FormShow();
     } catch (...) {
+        LogDroppedError("TWXMainWindow::on_window_show");
     }
 }
 
@@ -136,6 +137,7 @@ gboolean TWXMainWindow::on_window_delete_event(GtkWidget*, GdkEvent*, gpointer s
     try {
         static_cast<TWXMainWindow*>(self)->Close();
     } catch (...) {
+        LogDroppedError("TWXMainWindow::on_window_delete_event");
     }
     return TRUE;
 }

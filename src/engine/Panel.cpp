@@ -86,7 +86,7 @@ TXPanel::~TXPanel()
     DisableTimer();
     if (!Window)
         return;
-    Guarded([&] {
+    Guarded("TXPanel::~TXPanel", [&] {
         g_signal_handler_disconnect(Window->Widget(), m_showHandler);
         Window->OnMouseDown = nullptr;
         Window.reset();
@@ -150,7 +150,7 @@ void TXPanel::SetStyle(const std::string& value)
     if (value.find("Free") != std::string::npos) {
         if (Window) {
             Window->OnMouseDown = [this](TMouseButton b, TShiftState s, int32_t x, int32_t y, TCustomLayer* l) {
-                Guarded([&] { MovePanelLayer(b, s, x, y, l); });
+                Guarded("TXPanel OnMouseDown", [&] { MovePanelLayer(b, s, x, y, l); });
             };
         }
         SetStayOnTop(value != "Free");
@@ -158,7 +158,7 @@ void TXPanel::SetStyle(const std::string& value)
     if (value == "Relative") {
         if (Window) {
             Window->OnMouseDown = [this](TMouseButton b, TShiftState, int32_t, int32_t, TCustomLayer*) {
-                Guarded([&] {
+                Guarded("TXPanel OnMouseDown", [&] {
                     // The main window's own drag: moving it re-places this panel beside it.
                     TWXMainWindow* main = MainWindowOf(GetMainForm());
                     if (b == TMouseButton::mbLeft && main)
@@ -334,13 +334,13 @@ void TXPanel::DisableTimer()
 
 void TXPanel::on_window_show(GtkWidget*, gpointer self)
 {
-    Guarded([&] { static_cast<TXPanel*>(self)->PanelShow(); });
+    Guarded("TXPanel::on_window_show", [&] { static_cast<TXPanel*>(self)->PanelShow(); });
 }
 
 gboolean TXPanel::on_menu_timer(gpointer self)
 {
     auto* panel = static_cast<TXPanel*>(self);
-    Guarded([&] { panel->TimerTimer(); });
+    Guarded("TXPanel::on_menu_timer", [&] { panel->TimerTimer(); });
     if (panel->m_timer != 0)
         return G_SOURCE_CONTINUE;
     return G_SOURCE_REMOVE;

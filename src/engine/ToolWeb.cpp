@@ -109,7 +109,7 @@ TXToolWeb::~TXToolWeb()
     m_anchoring.Watch(nullptr);
     if (!Browser)
         return;
-    Guarded([&] {
+    Guarded("TXToolWeb::~TXToolWeb", [&] {
         Browser->OnBeforeNavigate = nullptr;
         Browser->OnTitleChange = nullptr;
         Browser->OnStatusTextChange = nullptr;
@@ -128,18 +128,28 @@ TXToolWeb::~TXToolWeb()
 void TXToolWeb::WireBrowserEvents()
 {
     TWebBrowser& web = *Browser;
-    web.OnBeforeNavigate = [this](TBeforeNavigate& event) { Guarded([&] { WebBeforeNavigate2(event); }); };
-    web.OnTitleChange = [this](const std::string& title) { Guarded([&] { WebTitleChange(title); }); };
-    web.OnStatusTextChange = [this](const std::string& text) { Guarded([&] { WebStatusChange(text); }); };
-    web.OnCommandStateChange = [this](int command, bool enable) {
-        Guarded([&] { WebCommandStateChange(command, enable); });
+    web.OnBeforeNavigate = [this](TBeforeNavigate& event) {
+        Guarded("TXToolWeb OnBeforeNavigate", [&] { WebBeforeNavigate2(event); });
     };
-    web.OnNavigateComplete = [this](const std::string& url) { Guarded([&] { WebNavigateComplete2(url); }); };
-    web.OnNewWindow = [this](TNewWindow& event) { Guarded([&] { WebNewWindow2(event); }); };
+    web.OnTitleChange = [this](const std::string& title) {
+        Guarded("TXToolWeb OnTitleChange", [&] { WebTitleChange(title); });
+    };
+    web.OnStatusTextChange = [this](const std::string& text) {
+        Guarded("TXToolWeb OnStatusTextChange", [&] { WebStatusChange(text); });
+    };
+    web.OnCommandStateChange = [this](int command, bool enable) {
+        Guarded("TXToolWeb OnCommandStateChange", [&] { WebCommandStateChange(command, enable); });
+    };
+    web.OnNavigateComplete = [this](const std::string& url) {
+        Guarded("TXToolWeb OnNavigateComplete", [&] { WebNavigateComplete2(url); });
+    };
+    web.OnNewWindow = [this](TNewWindow& event) { Guarded("TXToolWeb OnNewWindow", [&] { WebNewWindow2(event); }); };
     // Page scripts in this view reach the same page-script object as the main web view's.
     if (TWXMainWindow* window = MainWindowOf(GetMainForm())) {
         web.OnExternalCall = [window](const TScriptCall& call) {
-            return Guarded(TScriptResult::Failure("The call failed"), [&] { return window->HandleExternalCall(call); });
+            return Guarded("TXToolWeb OnExternalCall", TScriptResult::Failure("The call failed"), [&] {
+                return window->HandleExternalCall(call);
+            });
         };
     }
 }
@@ -412,7 +422,7 @@ void TXToolWeb::ReloadTimer()
 
 gboolean TXToolWeb::on_reload_timer(gpointer self)
 {
-    Guarded([&] { static_cast<TXToolWeb*>(self)->ReloadTimer(); });
+    Guarded("TXToolWeb::on_reload_timer", [&] { static_cast<TXToolWeb*>(self)->ReloadTimer(); });
     return G_SOURCE_CONTINUE;
 }
 

@@ -4,6 +4,7 @@
 #include "package/FileHandle.h"
 #include "package/InflateStream.h"
 #include "package/ZLIBArchive.h"
+#include "platform/CallbackGuard.h"
 
 #include <algorithm>
 #include <atomic>
@@ -371,6 +372,7 @@ void TZLBArchive::DeliverBlocks(const ArchiveEntry& e, EntrySink& sink, std::int
             Advance(got);
             sink.Write(buffer.get(), got);
         } catch (...) {
+            LogDroppedError("TZLBArchive::DeliverBlocks");
             throw Corrupt(index);
         }
         Spend(got);
@@ -391,6 +393,7 @@ void TZLBArchive::CopyRawData(int archive, const ArchiveEntry& e, int target, st
         try {
             got = CopyFileRange(archive, e.Offset + at, target, ask);
         } catch (...) {
+            LogDroppedError("TZLBArchive::CopyRawData");
             throw Corrupt(index);
         }
         Spend(got);
@@ -441,6 +444,7 @@ bool TZLBArchive::InflateWholeEntry(const ArchiveSource& source, std::uint64_t b
         try {
             sink.Write(out, e.UncompressedSize);
         } catch (...) {
+            LogDroppedError("TZLBArchive::InflateWholeEntry");
             throw Corrupt(index);
         }
     }

@@ -2,6 +2,7 @@
 
 #include "package/FileHandle.h"
 #include "package/ZLIBArchive.h"
+#include "platform/CallbackGuard.h"
 #include "platform/ExecutableResource.h"
 
 #include <dirent.h>
@@ -148,6 +149,7 @@ bool HasProjectResource(const std::string& executable) noexcept
     try {
         return FindElfSection(executable, kProjectResource).has_value();
     } catch (...) {
+        LogDroppedError("HasProjectResource");
         return false;
     }
 }

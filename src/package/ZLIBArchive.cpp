@@ -3,6 +3,7 @@
 #include "package/BulkData.h"
 #include "package/FileHandle.h"
 #include "package/InflateStream.h"
+#include "platform/CallbackGuard.h"
 
 #include <cerrno>
 #include <cmath>
@@ -84,6 +85,7 @@ bool TZLBArchive::OpenSource(const ArchiveSource& source)
         if (OnArchiveOpened)
             OnArchiveOpened(*this);
     } catch (...) {
+        LogDroppedError("TZLBArchive::Open");
         Close();
         throw EArchiveError("Unable to read archive file list");
     }

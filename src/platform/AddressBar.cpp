@@ -147,7 +147,7 @@ void TIEAddress::SaveHistory()
     if (!m_store)
         return;
     // A store that cannot be written keeps the history of this session only.
-    Guarded([&] {
+    Guarded("TIEAddress::SaveHistory", [&] {
         for (size_t i = 0; i < m_history.size(); ++i)
             m_store->Write(TypedUrlName(i), m_history[i]);
     });
@@ -226,7 +226,7 @@ void TIEAddress::ShowList()
 
 gboolean TIEAddress::on_entry_focus_in_event(GtkWidget*, GdkEventFocus*, gpointer self)
 {
-    Guarded([&] {
+    Guarded("TIEAddress::on_entry_focus_in_event", [&] {
         auto* bar = static_cast<TIEAddress*>(self);
         // The completion pop-up takes the pointer as it opens, which must not end the focus.
         bar->m_keyboard.Take(bar->m_entry);
@@ -237,17 +237,19 @@ gboolean TIEAddress::on_entry_focus_in_event(GtkWidget*, GdkEventFocus*, gpointe
 
 gboolean TIEAddress::on_entry_key_press_event(GtkWidget*, GdkEventKey* event, gpointer self)
 {
-    return Guarded(FALSE, [&] { return static_cast<TIEAddress*>(self)->PressKey(event->keyval) ? TRUE : FALSE; });
+    return Guarded("TIEAddress::on_entry_key_press_event", FALSE, [&] {
+        return static_cast<TIEAddress*>(self)->PressKey(event->keyval) ? TRUE : FALSE;
+    });
 }
 
 void TIEAddress::on_button_clicked(GtkButton*, gpointer self)
 {
-    Guarded([&] { static_cast<TIEAddress*>(self)->ShowList(); });
+    Guarded("TIEAddress::on_button_clicked", [&] { static_cast<TIEAddress*>(self)->ShowList(); });
 }
 
 void TIEAddress::on_item_activate(GtkMenuItem* item, gpointer self)
 {
-    Guarded([&] {
+    Guarded("TIEAddress::on_item_activate", [&] {
         const auto* address = static_cast<const char*>(g_object_get_data(G_OBJECT(item), kAddressKey));
         static_cast<TIEAddress*>(self)->PickAddress(address ? address : "");
     });
@@ -256,7 +258,7 @@ void TIEAddress::on_item_activate(GtkMenuItem* item, gpointer self)
 gboolean TIEAddress::on_completion_match_selected(GtkEntryCompletion*, GtkTreeModel* model, GtkTreeIter* iter,
                                                   gpointer self)
 {
-    return Guarded(FALSE, [&] {
+    return Guarded("TIEAddress::on_completion_match_selected", FALSE, [&] {
         gchar* value = nullptr;
         gtk_tree_model_get(model, iter, 0, &value, -1);
         GCharPtr address(value);

@@ -1,5 +1,6 @@
 #include "platform/Favorites.h"
 
+#include "platform/CallbackGuard.h"
 #include "platform/PlainText.h"
 #include "platform/WebBrowser.h"
 
@@ -147,6 +148,7 @@ std::vector<TFavorite> ListFavorites(const std::string& folder)
             try {
                 entries.push_back({std::string(name, std::strlen(name) - 4), path, ReadInternetShortcut(path), false});
             } catch (const std::exception&) {
+                LogDroppedError("ListFavorites");
             }
         }
     }
@@ -234,6 +236,7 @@ void TFavoritesPane::on_tree_view_row_activated(GtkWidget*, void* path, void*, g
         GCharPtr text(gtk_tree_path_to_string(static_cast<GtkTreePath*>(path)));
         static_cast<TFavoritesPane*>(self)->Activate(text.get());
     } catch (...) {
+        LogDroppedError("TFavoritesPane::on_tree_view_row_activated");
     }
 }
 

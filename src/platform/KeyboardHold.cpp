@@ -98,14 +98,16 @@ void TKeyboardHold::LookWhereThePointerIs()
 gboolean TKeyboardHold::on_window_event(GtkWidget*, GdkEvent* event, gpointer self)
 {
     if (event->type == GDK_LEAVE_NOTIFY)
-        Guarded([&] { static_cast<TKeyboardHold*>(self)->PointerLeft(&event->crossing); });
+        Guarded("TKeyboardHold::on_window_event", [&] {
+            static_cast<TKeyboardHold*>(self)->PointerLeft(&event->crossing);
+        });
     return FALSE;
 }
 
 gboolean TKeyboardHold::on_timeout_look(gpointer self)
 {
     static_cast<TKeyboardHold*>(self)->m_lookSource = 0;
-    Guarded([&] { static_cast<TKeyboardHold*>(self)->LookWhereThePointerIs(); });
+    Guarded("TKeyboardHold::on_timeout_look", [&] { static_cast<TKeyboardHold*>(self)->LookWhereThePointerIs(); });
     return G_SOURCE_REMOVE;
 }
 

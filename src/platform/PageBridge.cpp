@@ -104,7 +104,7 @@ gboolean TPageBridge::on_idle_answer(gpointer self)
     auto ready = std::move(bridge->m_ready);
     bridge->m_ready.clear();
     for (auto& entry : ready)
-        Guarded([&] { entry.first(entry.second); });
+        Guarded("TPageBridge::on_idle_answer", [&] { entry.first(entry.second); });
     return G_SOURCE_REMOVE;
 }
 
@@ -118,7 +118,7 @@ void TPageBridge::ScheduleExpiry()
 gboolean TPageBridge::on_timeout_expire(gpointer self)
 {
     auto* bridge = static_cast<TPageBridge*>(self);
-    Guarded([&] { bridge->AnswerWaiting(true); });
+    Guarded("TPageBridge::on_timeout_expire", [&] { bridge->AnswerWaiting(true); });
     if (!bridge->m_waiting.empty())
         return G_SOURCE_CONTINUE;
     bridge->m_expirySource = 0;

@@ -114,7 +114,9 @@ private:
     // next requests are still read.
     static gboolean on_socket_readable(GSocket*, GIOCondition, gpointer self)
     {
-        return Guarded(TRUE, [&] { return static_cast<TChannelPeer*>(self)->Readable() ? TRUE : FALSE; });
+        return Guarded("on_socket_readable", TRUE, [&] {
+            return static_cast<TChannelPeer*>(self)->Readable() ? TRUE : FALSE;
+        });
     }
 
     // False once the peer is to be dropped.
@@ -299,7 +301,7 @@ void TPageChannel::Listen()
 
 gboolean TPageChannel::on_socket_service_incoming(GSocketService*, GSocketConnection* connection, GObject*, gpointer self)
 {
-    Guarded([&] { static_cast<TPageChannel*>(self)->Accept(connection); });
+    Guarded("TPageChannel::on_socket_service_incoming", [&] { static_cast<TPageChannel*>(self)->Accept(connection); });
     return TRUE;
 }
 
@@ -359,7 +361,7 @@ gboolean TPageChannel::on_idle_free_dropped(gpointer self)
 
 void TPageChannel::on_web_context_initialize_web_extensions(void* context, gpointer self)
 {
-    Guarded([&] {
+    Guarded("TPageChannel::on_web_context_initialize_web_extensions", [&] {
         auto* channel = static_cast<TPageChannel*>(self);
         auto* web = static_cast<WebKitWebContext*>(context);
         webkit_web_context_set_web_extensions_directory(web, channel->m_folder.c_str());

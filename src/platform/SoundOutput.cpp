@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <gst/gst.h>
 
+#include "platform/CallbackGuard.h"
 #include "platform/GObjectPtr.h"
 
 namespace fab {
@@ -48,6 +49,7 @@ struct SoundOutput::Impl {
         try {
             static_cast<Impl*>(self)->HandleMessage(message);
         } catch (...) {
+            LogDroppedError("SoundOutput on_bus_message");
         }
         return G_SOURCE_CONTINUE;
     }

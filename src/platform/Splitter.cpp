@@ -26,7 +26,7 @@ TSplitter::~TSplitter()
 
 void TSplitter::on_bar_realize(GtkWidget* widget, gpointer)
 {
-    Guarded([&] {
+    Guarded("TSplitter::on_bar_realize", [&] {
         GdkWindow* window = gtk_widget_get_window(widget);
         const GObjectPtr<GdkCursor> cursor(gdk_cursor_new_from_name(gdk_window_get_display(window), "col-resize"));
         gdk_window_set_cursor(window, cursor.get());
@@ -35,7 +35,7 @@ void TSplitter::on_bar_realize(GtkWidget* widget, gpointer)
 
 gboolean TSplitter::on_bar_button_press_event(GtkWidget*, GdkEventButton* event, gpointer self)
 {
-    return Guarded(FALSE, [&]() -> gboolean {
+    return Guarded("TSplitter::on_bar_button_press_event", FALSE, [&]() -> gboolean {
         auto* splitter = static_cast<TSplitter*>(self);
         if (event->button != GDK_BUTTON_PRIMARY || event->type != GDK_BUTTON_PRESS)
             return FALSE;
@@ -48,7 +48,7 @@ gboolean TSplitter::on_bar_button_press_event(GtkWidget*, GdkEventButton* event,
 
 gboolean TSplitter::on_bar_motion_notify_event(GtkWidget*, GdkEventMotion* event, gpointer self)
 {
-    return Guarded(FALSE, [&]() -> gboolean {
+    return Guarded("TSplitter::on_bar_motion_notify_event", FALSE, [&]() -> gboolean {
         auto* splitter = static_cast<TSplitter*>(self);
         if (!splitter->m_dragging)
             return FALSE;
@@ -59,7 +59,7 @@ gboolean TSplitter::on_bar_motion_notify_event(GtkWidget*, GdkEventMotion* event
 
 gboolean TSplitter::on_bar_button_release_event(GtkWidget*, GdkEventButton* event, gpointer self)
 {
-    return Guarded(FALSE, [&]() -> gboolean {
+    return Guarded("TSplitter::on_bar_button_release_event", FALSE, [&]() -> gboolean {
         auto* splitter = static_cast<TSplitter*>(self);
         if (!splitter->m_dragging || event->button != GDK_BUTTON_PRIMARY)
             return FALSE;

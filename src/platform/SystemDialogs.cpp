@@ -1,5 +1,6 @@
 #include "platform/SystemDialogs.h"
 
+#include "platform/CallbackGuard.h"
 #include "platform/GObjectPtr.h"
 #include "platform/SettingsStore.h"
 
@@ -69,6 +70,7 @@ void on_find_dialog_response(GtkDialog* dialog, gint response, gpointer data)
             find->search(text, gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(find->matchCase)),
                          gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(find->backwards)));
     } catch (...) {
+        LogDroppedError("on_find_dialog_response");
     }
 }
 

@@ -61,61 +61,69 @@ struct WebKitBrowserSignals {
     static gboolean on_web_view_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                               WebKitPolicyDecisionType type, gpointer self)
     {
-        return Guarded(FALSE, [&] { return Self(self)->DecidePolicy(decision, type) ? TRUE : FALSE; });
+        return Guarded("on_web_view_decide_policy", FALSE, [&] {
+            return Self(self)->DecidePolicy(decision, type) ? TRUE : FALSE;
+        });
     }
     static GtkWidget* on_web_view_create(WebKitWebView*, WebKitNavigationAction* action, gpointer self)
     {
-        return Guarded(static_cast<GtkWidget*>(nullptr), [&] { return Self(self)->CreateNewWindow(action); });
+        return Guarded("on_web_view_create", static_cast<GtkWidget*>(nullptr), [&] {
+            return Self(self)->CreateNewWindow(action);
+        });
     }
     static void on_web_view_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self)
     {
-        Guarded([&] { Self(self)->LoadChanged(event); });
+        Guarded("on_web_view_load_changed", [&] { Self(self)->LoadChanged(event); });
     }
     static gboolean on_web_view_load_failed(WebKitWebView*, WebKitLoadEvent event, gchar* uri, GError* error,
                                             gpointer self)
     {
-        return Guarded(TRUE, [&] { return Self(self)->LoadFailed(event, uri, error) ? TRUE : FALSE; });
+        return Guarded("on_web_view_load_failed", TRUE, [&] {
+            return Self(self)->LoadFailed(event, uri, error) ? TRUE : FALSE;
+        });
     }
     static void on_web_view_notify_title(GObject*, GParamSpec*, gpointer self)
     {
-        Guarded([&] { Self(self)->TitleChanged(); });
+        Guarded("on_web_view_notify_title", [&] { Self(self)->TitleChanged(); });
     }
     static void on_web_view_mouse_target_changed(WebKitWebView*, WebKitHitTestResult* hit, guint, gpointer self)
     {
-        Guarded([&] { Self(self)->MouseTargetChanged(hit); });
+        Guarded("on_web_view_mouse_target_changed", [&] { Self(self)->MouseTargetChanged(hit); });
     }
     static void on_web_view_close(WebKitWebView*, gpointer self)
     {
-        Guarded([&] { Self(self)->Close(); });
+        Guarded("on_web_view_close", [&] { Self(self)->Close(); });
     }
     static void on_web_view_ready_to_show(WebKitWebView*, gpointer self)
     {
-        Guarded([&] { Self(self)->ReadyToShow(); });
+        Guarded("on_web_view_ready_to_show", [&] { Self(self)->ReadyToShow(); });
     }
     static void on_back_forward_list_changed(WebKitBackForwardList*, gpointer, gpointer, gpointer self)
     {
-        Guarded([&] { Self(self)->UpdateCommandState(); });
+        Guarded("on_back_forward_list_changed", [&] { Self(self)->UpdateCommandState(); });
     }
     static void on_window_properties_notify(GObject*, GParamSpec* pspec, gpointer self)
     {
-        Guarded([&] { Self(self)->WindowPropertyChanged(g_param_spec_get_name(pspec)); });
+        Guarded("on_window_properties_notify", [&] {
+            Self(self)->WindowPropertyChanged(g_param_spec_get_name(pspec));
+        });
     }
     static void on_content_manager_status_message(WebKitUserContentManager*, WebKitJavascriptResult* message, gpointer self)
     {
-        Guarded([&] { Self(self)->StatusMessage(message); });
+        Guarded("on_content_manager_status_message", [&] { Self(self)->StatusMessage(message); });
     }
     static void on_find_controller_found_text(WebKitFindController*, guint, gpointer self)
     {
-        Guarded([&] { Self(self)->FindFinished(true); });
+        Guarded("on_find_controller_found_text", [&] { Self(self)->FindFinished(true); });
     }
     static void on_find_controller_failed_to_find_text(WebKitFindController*, gpointer self)
     {
-        Guarded([&] { Self(self)->FindFinished(false); });
+        Guarded("on_find_controller_failed_to_find_text", [&] { Self(self)->FindFinished(false); });
     }
     // Downloads are the web context's; each goes to the browser of the view it came from.
     static void on_web_context_download_started(WebKitWebContext*, WebKitDownload* download, gpointer)
     {
-        Guarded([&] {
+        Guarded("on_web_context_download_started", [&] {
             WebKitWebView* view = webkit_download_get_web_view(download);
             WebKitBrowser* browser = view ? WebKitBrowser::FromView(view) : nullptr;
             if (browser)
@@ -127,12 +135,12 @@ struct WebKitBrowserSignals {
     static gboolean on_idle_close(gpointer self)
     {
         Self(self)->m_closeSource = 0;
-        Guarded([&] { Self(self)->Close(); });
+        Guarded("on_idle_close", [&] { Self(self)->Close(); });
         return G_SOURCE_REMOVE;
     }
     static gboolean on_idle_prune_popups(gpointer self)
     {
-        Guarded([&] { Self(self)->PrunePopups(); });
+        Guarded("on_idle_prune_popups", [&] { Self(self)->PrunePopups(); });
         return G_SOURCE_REMOVE;
     }
 };
@@ -484,7 +492,7 @@ bool WebKitBrowser::DecideNavigation(WebKitPolicyDecision* decision)
             m_pendingInitial = false;
         }
     }
-    Guarded([&] {
+    Guarded("WebKitBrowser::DecideNavigation", [&] {
         if (OnBeforeNavigate)
             OnBeforeNavigate(args);
     });

@@ -24,7 +24,7 @@ void on_web_view_save_finished(GObject* source, GAsyncResult* result, gpointer d
     webkit_web_view_save_to_file_finish(WEBKIT_WEB_VIEW(source), result, &error);
     std::string message = error ? error->message : "";
     g_clear_error(&error);
-    Guarded([&] {
+    Guarded("on_web_view_save_finished", [&] {
         if (!context->browser.expired() && context->done)
             context->done(message);
     });
@@ -32,7 +32,7 @@ void on_web_view_save_finished(GObject* source, GAsyncResult* result, gpointer d
 
 void on_print_operation_finished(WebKitPrintOperation*, gpointer self)
 {
-    Guarded([&] { static_cast<GObjectPtr<WebKitPrintOperation>*>(self)->reset(); });
+    Guarded("on_print_operation_finished", [&] { static_cast<GObjectPtr<WebKitPrintOperation>*>(self)->reset(); });
 }
 
 std::string SuggestedFileName(const std::string& title)

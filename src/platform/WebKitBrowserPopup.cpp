@@ -61,7 +61,7 @@ void TPopupWindow::CloseWindow()
 
 gboolean TPopupWindow::on_window_delete_event(GtkWidget*, GdkEvent*, gpointer self)
 {
-    Guarded([&] { static_cast<TPopupWindow*>(self)->m_browser->Close(); });
+    Guarded("TPopupWindow::on_window_delete_event", [&] { static_cast<TPopupWindow*>(self)->m_browser->Close(); });
     return TRUE;
 }
 

@@ -303,18 +303,20 @@ void TDownload::RemovePartial()
 
 gboolean TDownload::on_download_decide_destination(WebKitDownload*, gchar* suggested, gpointer self)
 {
-    Guarded([&] { static_cast<TDownload*>(self)->Ask(suggested ? suggested : ""); });
+    Guarded("TDownload::on_download_decide_destination", [&] {
+        static_cast<TDownload*>(self)->Ask(suggested ? suggested : "");
+    });
     return TRUE;
 }
 
 void TDownload::on_download_notify_estimated_progress(GObject*, GParamSpec*, gpointer self)
 {
-    Guarded([&] { static_cast<TDownload*>(self)->Progress(); });
+    Guarded("TDownload::on_download_notify_estimated_progress", [&] { static_cast<TDownload*>(self)->Progress(); });
 }
 
 void TDownload::on_download_failed(WebKitDownload*, GError* error, gpointer self)
 {
-    Guarded([&] {
+    Guarded("TDownload::on_download_failed", [&] {
         auto* download = static_cast<TDownload*>(self);
         if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER)) {
             download->RemovePartial();
@@ -326,22 +328,22 @@ void TDownload::on_download_failed(WebKitDownload*, GError* error, gpointer self
 
 void TDownload::on_download_finished(WebKitDownload*, gpointer self)
 {
-    Guarded([&] { static_cast<TDownload*>(self)->Finish(); });
+    Guarded("TDownload::on_download_finished", [&] { static_cast<TDownload*>(self)->Finish(); });
 }
 
 void TDownload::on_chooser_response(GtkDialog*, gint response, gpointer self)
 {
-    Guarded([&] { static_cast<TDownload*>(self)->Chosen(response); });
+    Guarded("TDownload::on_chooser_response", [&] { static_cast<TDownload*>(self)->Chosen(response); });
 }
 
 void TDownload::on_button_clicked(GtkButton*, gpointer self)
 {
-    Guarded([&] { static_cast<TDownload*>(self)->ButtonClicked(); });
+    Guarded("TDownload::on_button_clicked", [&] { static_cast<TDownload*>(self)->ButtonClicked(); });
 }
 
 gboolean TDownload::on_window_delete_event(GtkWidget*, GdkEvent*, gpointer self)
 {
-    Guarded([&] { static_cast<TDownload*>(self)->ButtonClicked(); });
+    Guarded("TDownload::on_window_delete_event", [&] { static_cast<TDownload*>(self)->ButtonClicked(); });
     return TRUE;
 }
 

@@ -15,6 +15,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <jpeglib.h>
 
+#include "platform/CallbackGuard.h"
 #include "platform/GObjectPtr.h"
 
 namespace fab {
@@ -124,6 +125,7 @@ TColor32* GrowBitmap(void* target, int width, int height)
         bitmap->SetSize(width, height);
         return bitmap->Row(0);
     } catch (...) {
+        LogDroppedError("GrowBitmap");
         return nullptr;
     }
 }

@@ -51,7 +51,7 @@ KMediaList::~KMediaList()
 
 gboolean KMediaList::on_purge_timer_timeout(gpointer self)
 {
-    Guarded([&] { static_cast<KMediaList*>(self)->Purge(); });
+    Guarded("KMediaList::on_purge_timer_timeout", [&] { static_cast<KMediaList*>(self)->Purge(); });
     return G_SOURCE_CONTINUE;
 }
 
@@ -88,6 +88,7 @@ TBitmapRef KMediaList::Load(const std::string& fileName)
         DecodeImageFile(path, *image);
         return image;
     } catch (const std::exception&) {
+        LogDroppedError("KMediaList::Load");
         return m_fallback;
     }
 }

@@ -13,7 +13,9 @@ template<auto Forward, typename Event>
 gboolean Forwarded(GtkWidget* widget, Event* event, gpointer self)
 {
     TZSurface& surface = *static_cast<TNativeSurface*>(self);
-    return Guarded(gboolean(FALSE), [&] { return gboolean(Forward(surface, gtk_widget_get_window(widget), event)); });
+    return Guarded("TNativeSurface pointer event", gboolean(FALSE), [&] {
+        return gboolean(Forward(surface, gtk_widget_get_window(widget), event));
+    });
 }
 
 }

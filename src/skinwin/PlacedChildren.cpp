@@ -222,7 +222,7 @@ void GroupOrigin(GtkWidget* container, GtkWidget* group, double& x, double& y)
 
 gboolean on_container_draw(GtkWidget* container, cairo_t* cr, gpointer)
 {
-    return Guarded(FALSE, [&] {
+    return Guarded("on_container_draw", FALSE, [&] {
         TDrawingOrder* order = OrderOf(container);
         if (!order)
             return FALSE;
@@ -248,7 +248,7 @@ gboolean on_container_draw(GtkWidget* container, cairo_t* cr, gpointer)
 // are drawn, so that a click goes to what is drawn on top.
 void on_container_map(GtkWidget* container, gpointer)
 {
-    Guarded([&] {
+    Guarded("on_container_map", [&] {
         const TDrawingOrder* order = OrderOf(container);
         if (!order)
             return;
@@ -285,7 +285,7 @@ TDrawingOrder& EnsureOrder(GtkWidget* container)
 // A child may leave its group by any removal, the platform's own included.
 void on_group_remove(GtkContainer* group, GtkWidget* child, gpointer)
 {
-    Guarded([&] {
+    Guarded("on_group_remove", [&] {
         GtkWidget* widget = GTK_WIDGET(group);
         const size_t count = GroupCount(widget);
         SetGroupCount(widget, count > 0 ? count - 1 : 0);
@@ -297,7 +297,7 @@ void on_group_remove(GtkContainer* group, GtkWidget* child, gpointer)
 // A group that leaves its container takes its children out of the container's order.
 void on_group_parent_set(GtkWidget* group, GtkWidget* old, gpointer)
 {
-    Guarded([&] {
+    Guarded("on_group_parent_set", [&] {
         TDrawingOrder* order = OrderOf(old);
         if (!order || gtk_widget_get_parent(group) == old)
             return;

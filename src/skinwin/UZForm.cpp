@@ -63,13 +63,15 @@ void TZForm::NativeSetBounds(int32_t left, int32_t top, int32_t width, int32_t h
 
 gboolean TZForm::on_window_draw(GtkWidget*, cairo_t* cr, gpointer self)
 {
-    Guarded([&] { static_cast<TZForm*>(self)->PaintWindow(cr); });
+    Guarded("TZForm::on_window_draw", [&] { static_cast<TZForm*>(self)->PaintWindow(cr); });
     return FALSE;
 }
 
 gboolean TZForm::on_window_configure_event(GtkWidget*, GdkEventConfigure* event, gpointer self)
 {
-    Guarded([&] { static_cast<TZForm*>(self)->NativeSized(event->x, event->y, event->width, event->height); });
+    Guarded("TZForm::on_window_configure_event", [&] {
+        static_cast<TZForm*>(self)->NativeSized(event->x, event->y, event->width, event->height);
+    });
     return FALSE;
 }
 

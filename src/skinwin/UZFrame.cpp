@@ -55,7 +55,7 @@ void TZFrame::NativeSetBounds(int32_t left, int32_t top, int32_t width, int32_t 
 
 gboolean TZFrame::on_area_draw(GtkWidget*, cairo_t* cr, gpointer self)
 {
-    Guarded([&] {
+    Guarded("TZFrame::on_area_draw", [&] {
         auto* frame = static_cast<TZFrame*>(self);
         if (frame->m_region) {
             gdk_cairo_region(cr, frame->m_region.get());
@@ -68,7 +68,7 @@ gboolean TZFrame::on_area_draw(GtkWidget*, cairo_t* cr, gpointer self)
 
 void TZFrame::on_area_size_allocate(GtkWidget*, GdkRectangle* allocation, gpointer self)
 {
-    Guarded([&] {
+    Guarded("TZFrame::on_area_size_allocate", [&] {
         auto* frame = static_cast<TZFrame*>(self);
         frame->NativeSized(frame->Left(), frame->Top(), allocation->width, allocation->height);
     });

@@ -3,6 +3,7 @@
 #include "engine/Action.h"
 #include "engine/ActionList.h"
 #include "engine/Elements.h"
+#include "support/DebugLog.h"
 #include "support/RecordingElements.h"
 
 #include <gtest/gtest.h>
@@ -165,6 +166,20 @@ TEST_F(ActionTarget, WordsThatATargetKindDoesNotListDoNothing)
         m_main.MakeAction(target, command, "x").Execute();
         EXPECT_EQ(m_main.TakeLog(), TCommandLog{}) << target << " / " << command;
     }
+}
+
+TEST_F(ActionTarget, AFailedCommandDoesNothingAndLogsItsTargetAndCommand)
+{
+    TDebugLog log;
+    TXActionList& list = m_main.Main->Own(std::make_unique<TXActionList>(*m_main.Main));
+    TXListAction& action = list.AddAction();
+    action.Target = "Main Dialog";
+    action.Command = "Change State";
+    action.Parameter = "<_paramq_>";
+    list.Run("a,b", {});
+    EXPECT_EQ(m_main.TakeLog(), TCommandLog{});
+    ASSERT_EQ(log.Messages().size(), 1u);
+    EXPECT_TRUE(log.Messages()[0].starts_with("Action Main Dialog, Change State: ")) << log.Messages()[0];
 }
 
 TEST_F(ActionTarget, BuiltInTargetsAreExactOtherNamesMatchInAnyCase)
