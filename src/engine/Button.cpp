@@ -3,7 +3,7 @@
 #include "engine/Action.h"
 #include "engine/Elements.h"
 #include "engine/Fabrikor.h"
-#include "engine/MainWindow.h"
+#include "engine/WindowPart.h"
 #include "platform/FileResolver.h"
 #include "platform/ProcessFolders.h"
 
@@ -141,7 +141,7 @@ void TXButton::ApplyParent(const std::string& name)
 {
     TXWyv* element = GetMainForm().FindObject(name);
     if (dynamic_cast<TXMainDialog*>(element)) {
-        if (TWXMainWindow* window = MainWindowOf(GetMainForm()))
+        if (TWindowPart* window = GetMainForm().WindowPart)
             SetParentControl(window->ClientArea());
     } else if (auto* panel = dynamic_cast<TXPanel*>(element)) {
         if (GtkWidget* container = panel->ParentControl())
@@ -195,7 +195,7 @@ void TXButton::ApplyStateLook()
 
 bool TXButton::OnMainWindow() const
 {
-    TWXMainWindow* window = MainWindowOf(GetMainForm());
+    TWindowPart* window = GetMainForm().WindowPart;
     return window && ImageButton && ImageButton->Parent() && ImageButton->Parent() == window->ClientArea();
 }
 
@@ -203,13 +203,13 @@ std::pair<int, int> TXButton::Growth() const
 {
     if (!OnMainWindow())
         return {0, 0};
-    return MainWindowOf(GetMainForm())->Growth();
+    return GetMainForm().WindowPart->Growth();
 }
 
 std::optional<std::pair<int, int>> TXButton::ParentSize() const
 {
     if (OnMainWindow()) {
-        const TWXMainWindow& window = *MainWindowOf(GetMainForm());
+        const TWindowPart& window = *GetMainForm().WindowPart;
         return std::pair{window.Width(), window.Height()};
     }
     GtkWidget* parent = ImageButton && ImageButton->Parent() ? SizedAncestor(ImageButton->Parent()) : nullptr;

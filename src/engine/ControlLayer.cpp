@@ -2,7 +2,8 @@
 
 #include "engine/Description.h"
 #include "engine/Fabrikor.h"
-#include "engine/MainWindow.h"
+#include "engine/MainDialog.h"
+#include "engine/WindowPart.h"
 #include "platform/CallbackGuard.h"
 #include "skinwin/PlacedChildren.h"
 
@@ -114,7 +115,7 @@ TLayoutInput LayoutInputFor(TWXFabrikor& main, int left, int top, int width, con
     if (main.MainDialog)
         input.DesignWidth = main.MainDialog->Width;
     input.WindowWidth = input.DesignWidth;
-    if (TWXMainWindow* window = MainWindowOf(main)) {
+    if (TWindowPart* window = main.WindowPart) {
         std::tie(input.Dx, input.Dy) = window->Growth();
         input.WindowWidth = window->Width();
     }
@@ -256,7 +257,7 @@ gboolean TControlBox::on_box_draw(GtkWidget* widget, cairo_t* cr, gpointer self)
 void MeasureMainWindow(TControlBox& box, TWXFabrikor& main)
 {
     box.Anchoring.ParentSize = [&box, &main]() -> std::optional<std::pair<int, int>> {
-        TWXMainWindow* window = MainWindowOf(main);
+        TWindowPart* window = main.WindowPart;
         if (window && box.SizedParent() == main.WindowWidget)
             return std::pair{window->Width(), window->Height()};
         return box.ParentSize();
@@ -268,7 +269,7 @@ GtkWidget* ParentContainerFor(TWXFabrikor& main, const std::string& name)
     GtkWidget* control = main.FindParentControl(name);
     // The main window holds its controls in its client, where the web panel stands too.
     if (control && control == main.WindowWidget)
-        if (TWXMainWindow* window = MainWindowOf(main))
+        if (TWindowPart* window = main.WindowPart)
             return window->ClientArea();
     return control;
 }

@@ -3,8 +3,8 @@
 #include "engine/Description.h"
 #include "engine/Elements.h"
 #include "engine/Fabrikor.h"
-#include "engine/MainWindow.h"
 #include "engine/TextCuts.h"
+#include "engine/WindowPart.h"
 #include "platform/CallbackGuard.h"
 #include "platform/SettingsStore.h"
 #include "platform/WebBrowser.h"
@@ -223,7 +223,7 @@ void TXEdit::ApplyFont()
 
 TSettingsStore* TXEdit::Settings() const
 {
-    TWXMainWindow* window = MainWindowOf(GetMainForm());
+    TWindowPart* window = GetMainForm().WindowPart;
     return window ? &window->Settings() : nullptr;
 }
 

@@ -22,6 +22,7 @@ class TXMainDialog;
 class TXMainWeb;
 class TXState;
 class TElementFactory;
+class TWindowPart;
 
 // Compares two names without regard to case (ASCII letters and Unicode case folding).
 bool SameNameIgnoringCase(const std::string& a, const std::string& b);
@@ -115,6 +116,8 @@ public:
     // The stacking order: z values and controls, applied lowest first.
     TZOrderer ZOrderer;
 
+    // The window part, while there is one: what the elements may do to their window.
+    TWindowPart* WindowPart = nullptr;
     // The main window's own widget and its browser's widget, once the window part exists.
     GtkWidget* WindowWidget = nullptr;
     GtkWidget* WebWidget = nullptr;

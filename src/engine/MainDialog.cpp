@@ -4,8 +4,8 @@
 
 #include "engine/Elements.h"
 #include "engine/Fabrikor.h"
-#include "engine/MainWindow.h"
 #include "engine/TextCuts.h"
+#include "engine/WindowPart.h"
 #include "platform/CallbackGuard.h"
 #include "platform/FileResolver.h"
 #include "platform/GObjectPtr.h"
@@ -62,9 +62,9 @@ TExecProgramCall SplitExecProgram(const std::string& parameter)
     return call;
 }
 
-TWXMainWindow* TXMainDialog::Window() const
+TWindowPart* TXMainDialog::Window() const
 {
-    return MainWindowOf(GetMainForm());
+    return GetMainForm().WindowPart;
 }
 
 void TXMainDialog::ApplyKey(const std::string& line, int)
@@ -115,20 +115,20 @@ void TXMainDialog::ApplyKey(const std::string& line, int)
         ApplyPosition();
     } else if (key == "InvisibleColor") {
         const int color = StrToInt(value);
-        if (TWXMainWindow* window = Window())
+        if (TWindowPart* window = Window())
             window->SetSkinTransparentColor(color);
     }
 }
 
 bool TXMainDialog::IsScreenSaverMode() const
 {
-    TWXMainWindow* window = Window();
+    TWindowPart* window = Window();
     return window && window->IsScreenSaver();
 }
 
 void TXMainDialog::ApplyPosition()
 {
-    TWXMainWindow* window = Window();
+    TWindowPart* window = Window();
     if (!window)
         return;
     if (Position == "Default") {
@@ -167,7 +167,7 @@ void TXMainDialog::SetState(const std::string& p)
 void TXMainDialog::ExecProgram(const std::string& p)
 {
     try {
-        TWXMainWindow* window = Window();
+        TWindowPart* window = Window();
         if (!window)
             return;
         const TExecProgramCall call = SplitExecProgram(p);
@@ -181,13 +181,13 @@ void TXMainDialog::ExecProgram(const std::string& p)
 
 void TXMainDialog::CloseMain()
 {
-    if (TWXMainWindow* window = Window())
+    if (TWindowPart* window = Window())
         window->Close();
 }
 
 void TXMainDialog::ToggleMaximize()
 {
-    TWXMainWindow* window = Window();
+    TWindowPart* window = Window();
     if (!window)
         return;
     if (window->IsMaximized())
@@ -198,25 +198,25 @@ void TXMainDialog::ToggleMaximize()
 
 void TXMainDialog::Minimize()
 {
-    if (TWXMainWindow* window = Window())
+    if (TWindowPart* window = Window())
         window->Minimize();
 }
 
 void TXMainDialog::StartMove()
 {
-    if (TWXMainWindow* window = Window())
+    if (TWindowPart* window = Window())
         window->BeginMoveDrag();
 }
 
 void TXMainDialog::StartResize()
 {
-    if (TWXMainWindow* window = Window())
+    if (TWindowPart* window = Window())
         window->BeginResizeDrag();
 }
 
 bool TXMainDialog::OpenClient(TClientKind kind)
 {
-    TWXMainWindow* window = Window();
+    TWindowPart* window = Window();
     return window && window->Desktop().OpenDefaultClient(kind);
 }
 

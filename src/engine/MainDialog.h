@@ -6,7 +6,7 @@
 
 namespace fab {
 
-class TWXMainWindow;
+class TWindowPart;
 enum class TClientKind;
 
 // The main window's own settings ("Main Dialog") and the window commands.
@@ -53,9 +53,18 @@ public:
     int IBottom = 0;
 
 private:
-    TWXMainWindow* Window() const;
+    TWindowPart* Window() const;
     bool IsScreenSaverMode() const;
     void ApplyPosition();
 };
+
+// "Exec Program" split: the file, the argument text after its first blank (at most 1000
+// characters) and the folder part of the file, up to its last "\", "/" or ":".
+struct TExecProgramCall {
+    std::string File;
+    std::string Arguments;
+    std::string Folder;
+};
+TExecProgramCall SplitExecProgram(const std::string& parameter);
 
 }

@@ -5,7 +5,7 @@
 #include "engine/Elements.h"
 #include "engine/Fabrikor.h"
 #include "engine/Hooks.h"
-#include "engine/MainWindow.h"
+#include "engine/WindowPart.h"
 #include "platform/Favorites.h"
 #include "platform/FileResolver.h"
 #include "platform/ProcessFolders.h"
@@ -31,9 +31,9 @@ TXMainWeb::TXMainWeb(TWXFabrikor& owner)
     Hooks = &owner.Own(std::make_unique<TXHooks>(owner));
 }
 
-TWXMainWindow* TXMainWeb::Window() const
+TWindowPart* TXMainWeb::Window() const
 {
-    return MainWindowOf(GetMainForm());
+    return GetMainForm().WindowPart;
 }
 
 TWebBrowser& TXMainWeb::RequireBrowser() const
@@ -87,7 +87,7 @@ std::string TXMainWeb::GetStartPage()
 void TXMainWeb::SetVisible(bool visible)
 {
     Visible = visible;
-    if (TWXMainWindow* window = Window())
+    if (TWindowPart* window = Window())
         window->SetWebPanelVisible(visible);
 }
 
@@ -100,7 +100,7 @@ void TXMainWeb::SetScrollBars(bool on)
 
 void TXMainWeb::Relayout()
 {
-    TWXMainWindow* window = Window();
+    TWindowPart* window = Window();
     if (!window)
         return;
     const auto [dx, dy] = window->Growth();
@@ -114,7 +114,7 @@ void TXMainWeb::Navigate(const std::string& address)
 
 void TXMainWeb::AddToFavorites()
 {
-    TWXMainWindow* window = Window();
+    TWindowPart* window = Window();
     if (!window)
         return;
     RunAddFavoriteDialog(window->Window(), FavoritesFolder(), LastTitle, RequireBrowser().LocationURL());
@@ -143,7 +143,7 @@ void TXMainWeb::ExecJavaScript(const std::string& p)
 
 void TXMainWeb::ToggleFavorites()
 {
-    TWXMainWindow* window = Window();
+    TWindowPart* window = Window();
     if (!window)
         return;
     if (window->FavoritesWidth() != 0)
@@ -196,7 +196,7 @@ void TXMainWeb::NavigateToTarget(const std::string& p)
 
 void TXMainWeb::OpenFile()
 {
-    TWXMainWindow* window = Window();
+    TWindowPart* window = Window();
     if (!window)
         return;
     if (auto file = window->RunOpenDialog())
@@ -210,7 +210,7 @@ void TXMainWeb::ShowOptions()
 
 void TXMainWeb::OrganizeFavorites()
 {
-    TWXMainWindow* window = Window();
+    TWindowPart* window = Window();
     if (!window)
         return;
     RunOrganizeFavoritesDialog(window->Window(), FavoritesFolder());

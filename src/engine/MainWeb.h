@@ -8,7 +8,7 @@ namespace fab {
 
 class TXHooks;
 class TWebBrowser;
-class TWXMainWindow;
+class TWindowPart;
 
 // The main web view: its keys, its place over the skin and its commands.
 class TXMainWeb : public TXControl {
@@ -71,7 +71,7 @@ public:
     std::string LastStatusText;
 
 private:
-    TWXMainWindow* Window() const;
+    TWindowPart* Window() const;
     TWebBrowser& RequireBrowser() const;
     void Navigate(const std::string& address);
 };

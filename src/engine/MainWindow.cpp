@@ -81,15 +81,11 @@ std::optional<std::string> FindUserAgent(const TLines& lines)
     return agent;
 }
 
-TWXMainWindow* MainWindowOf(TWXFabrikor& main)
-{
-    return dynamic_cast<TWXMainWindow*>(&main);
-}
-
 TWXMainWindow::TWXMainWindow(TMainWindowOptions options)
     : TWXFabrikor(std::move(options.Factory))
     , m_options(std::move(options))
 {
+    WindowPart = this;
     m_settings = std::make_unique<TSettingsStore>(TSettingsStore::ForProgram());
     m_desktop = m_options.Desktop ? m_options.Desktop : std::make_shared<TShellDesktop>();
     m_web = m_options.MakeBrowser ? m_options.MakeBrowser(m_settings.get())
@@ -152,6 +148,7 @@ void TWXMainWindow::Teardown()
     // The elements' controls sit on the window: they go first, as a form frees its
     // components before itself.
     FreeElements();
+    WindowPart = nullptr;
     if (!m_form)
         return;
     for (gulong handler : m_handlers)

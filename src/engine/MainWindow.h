@@ -9,6 +9,7 @@
 // manager what it supports.
 #include "engine/Elements.h"
 #include "engine/Fabrikor.h"
+#include "engine/WindowPart.h"
 #include "platform/GObjectPtr.h"
 #include "platform/WebBrowser.h"
 #include "skinwin/UWyvForm.h"
@@ -56,7 +57,7 @@ struct TMainWindowOptions {
     std::function<std::optional<std::string>(GtkWindow* parent)> OpenDialog;
 };
 
-class TWXMainWindow : public TWXFabrikor {
+class TWXMainWindow : public TWXFabrikor, public TWindowPart {
 public:
     // Builds the window and its web view, then reads BaseDir + "Config.WYV" and creates
     // every element. Throws when the description cannot be read.
@@ -72,7 +73,7 @@ public:
     void Show();
     // Closes the window as the user would: the close handler, then the end of the
     // application for its main form, else the window only hides.
-    void Close();
+    void Close() override;
     bool IsVisible() const;
 
     // The handlers of the window's own events; each runs inside one guard that drops errors.
@@ -81,49 +82,49 @@ public:
     void FormResize();
     void WMMove();
 
-    bool IsScreenSaver() const;
+    bool IsScreenSaver() const override;
     void ShowBackground(int32_t color);
 
     // The skinned window itself: the parent of image buttons, its skin image `Graphic`
     // that the Main Dialog's keys and the states set, its shape and region.
-    TWyvForm& Form() const { return *m_form; }
+    TWyvForm& Form() const override { return *m_form; }
 
     // The start sound plays asynchronously, the exit sound to its end.
     TPlayerWave StartSound;
     TPlayerWave EndSound;
 
     // Window operations of the Main Dialog's keys and commands.
-    int Left() const { return m_form->Left(); }
-    int Top() const { return m_form->Top(); }
-    int Width() const { return m_form->Width(); }
-    int Height() const { return m_form->Height(); }
-    void SetBounds(int left, int top, int width, int height);
+    int Left() const override { return m_form->Left(); }
+    int Top() const override { return m_form->Top(); }
+    int Width() const override { return m_form->Width(); }
+    int Height() const override { return m_form->Height(); }
+    void SetBounds(int left, int top, int width, int height) override;
     void SetSize(int width, int height);
     // "Default" lets the platform place the window; "Screencenter" centres it when shown.
-    void SetPositionDefault();
-    void SetPositionScreenCenter();
-    bool IsMaximized() const;
-    void Maximize();
-    void Restore();
-    void Minimize();
+    void SetPositionDefault() override;
+    void SetPositionScreenCenter() override;
+    bool IsMaximized() const override;
+    void Maximize() override;
+    void Restore() override;
+    void Minimize() override;
     void SetStayOnTop(bool on);
     bool StaysOnTop() const { return m_stayOnTop; }
     // Hands a drag to the platform's move or size loop; only while a mouse button is down.
-    void BeginMoveDrag();
-    void BeginResizeDrag();
+    void BeginMoveDrag() override;
+    void BeginResizeDrag() override;
     // Paints what is pending at once.
-    void UpdateNow();
+    void UpdateNow() override;
     // The transparent colour of the window's skin image.
-    void SetSkinTransparentColor(int32_t color);
+    void SetSkinTransparentColor(int32_t color) override;
 
     // The web panel and the favourites pane beside the browser.
-    void SetWebPanelBounds(int left, int top, int width, int height);
+    void SetWebPanelBounds(int left, int top, int width, int height) override;
     GdkRectangle WebPanelBounds() const { return m_panel; }
-    void SetWebPanelVisible(bool visible);
+    void SetWebPanelVisible(bool visible) override;
     bool WebPanelVisible() const;
-    int FavoritesWidth() const { return m_favoritesWidth; }
+    int FavoritesWidth() const override { return m_favoritesWidth; }
     int SplitterWidth() const { return m_splitterWidth; }
-    void SetFavoritesWidths(int list, int splitter);
+    void SetFavoritesWidths(int list, int splitter) override;
     // The list's width alone, as a drag of the splitter gives it.
     void SetFavoritesListWidth(int list);
     GtkWidget* SplitterWidget() const;
@@ -131,24 +132,24 @@ public:
     std::pair<int, int> SkinImageSize(const std::string& fileName) const;
     // The growth of the window: its size minus that of the main dialog's skin bitmap; none
     // while no bitmap is named.
-    std::pair<int, int> Growth() const;
+    std::pair<int, int> Growth() const override;
 
     // Brings the controls of the stacking order to the front, lowest z value first.
 
     // A page's window.external.WX2Command or WX2GetValue, from the main web view or any
     // secondary web view of this window.
-    TScriptResult HandleExternalCall(const TScriptCall& call);
+    TScriptResult HandleExternalCall(const TScriptCall& call) override;
 
     TWebBrowser& Web() const { return *m_web; }
-    TDesktop& Desktop() const { return *m_desktop; }
-    TFavoritesPane& Favorites() const { return *m_favorites; }
-    TSettingsStore& Settings() const { return *m_settings; }
-    GtkWindow* Window() const { return m_form->Window(); }
+    TDesktop& Desktop() const override { return *m_desktop; }
+    TFavoritesPane& Favorites() const override { return *m_favorites; }
+    TSettingsStore& Settings() const override { return *m_settings; }
+    GtkWindow* Window() const override { return m_form->Window(); }
     // The container in which the window's controls stand at their own positions: the
     // form's client, so that the web panel and the image buttons share one stacking order.
-    GtkWidget* ClientArea() const { return GTK_WIDGET(m_form->Client()); }
+    GtkWidget* ClientArea() const override { return GTK_WIDGET(m_form->Client()); }
     // Runs the open dialog; the chosen file, or nothing.
-    std::optional<std::string> RunOpenDialog();
+    std::optional<std::string> RunOpenDialog() override;
 
     // Told when the application should end: the main routine quits its loop.
     std::function<void()> OnTerminate;
@@ -156,6 +157,7 @@ public:
     bool IsMainForm = true;
     // On only while the show handler starts the first navigations.
     bool InitialNavigation = false;
+    bool InInitialNavigation() const override { return InitialNavigation; }
     // The background form; not owned, may be null.
     TBackground* Background = nullptr;
 
@@ -251,18 +253,6 @@ private:
     // On for a further window: its main web view awaits the page that asked for it.
     bool m_takesNewPage = false;
 };
-
-// "Exec Program" split: the file, the argument text after its first blank (at most 1000
-// characters) and the folder part of the file, up to its last "\", "/" or ":".
-struct TExecProgramCall {
-    std::string File;
-    std::string Arguments;
-    std::string Folder;
-};
-TExecProgramCall SplitExecProgram(const std::string& parameter);
-
-// The window part of a main window, when it has one (the engine part alone has none).
-TWXMainWindow* MainWindowOf(TWXFabrikor& main);
 
 // Whether the window manager of the widget's screen supports an extended hint; true off X11.
 bool WindowManagerSupports(GtkWidget* widget, const char* hint);

@@ -2,7 +2,7 @@
 
 #include "engine/Elements.h"
 #include "engine/Fabrikor.h"
-#include "engine/MainWindow.h"
+#include "engine/WindowPart.h"
 #include "platform/CallbackGuard.h"
 #include "platform/PointerState.h"
 #include "skinwin/KUtilities.h"
@@ -160,7 +160,7 @@ void TXPanel::SetStyle(const std::string& value)
             Window->OnMouseDown = [this](TMouseButton b, TShiftState, int32_t, int32_t, TCustomLayer*) {
                 Guarded("TXPanel OnMouseDown", [&] {
                     // The main window's own drag: moving it re-places this panel beside it.
-                    TWXMainWindow* main = MainWindowOf(GetMainForm());
+                    TWindowPart* main = GetMainForm().WindowPart;
                     if (b == TMouseButton::mbLeft && main)
                         main->BeginMoveDrag();
                 });
@@ -208,7 +208,7 @@ TPanelPlacementInput TXPanel::PlacementBase() const
         in.OLeft = main.MainDialog->OLeft;
         in.OTop = main.MainDialog->OTop;
     }
-    if (TWXMainWindow* window = MainWindowOf(GetMainForm())) {
+    if (TWindowPart* window = GetMainForm().WindowPart) {
         in.MainLeft = window->Left();
         in.MainTop = window->Top();
         std::tie(in.Dx, in.Dy) = window->Growth();

@@ -3,8 +3,8 @@
 #include "engine/Button.h"
 #include "engine/Elements.h"
 #include "engine/Fabrikor.h"
-#include "engine/MainWindow.h"
 #include "engine/TextCuts.h"
+#include "engine/WindowPart.h"
 #include "skinwin/KUtilities.h"
 #include "skinwin/UWyvForm.h"
 
@@ -31,7 +31,7 @@ constexpr int MinimumInnerSize = 2;
 
 // The inner rectangle is the description's and may lie anywhere in the 32-bit range, so the
 // size is reckoned in 64 bits and stops at the ends of the window system's range.
-void SetMinimumSize(TWXMainWindow& window, int64_t width, int64_t height)
+void SetMinimumSize(TWindowPart& window, int64_t width, int64_t height)
 {
     constexpr int64_t Largest = std::numeric_limits<gint>::max();
     GdkGeometry geometry{};
@@ -43,7 +43,7 @@ void SetMinimumSize(TWXMainWindow& window, int64_t width, int64_t height)
 // The main window takes the skin, inner rectangle and minimum size of the main dialog.
 void ApplyMainDialogSkin(TWXFabrikor& main)
 {
-    TWXMainWindow* window = MainWindowOf(main);
+    TWindowPart* window = main.WindowPart;
     if (!window)
         return;
     const TXMainDialog& dialog = *main.MainDialog;
@@ -233,7 +233,7 @@ void TWXFabrikor::ResizeForState(const std::string& request)
 {
     // The size does not depend on whether the state exists.
     const auto size = StateRequestSize(request);
-    TWXMainWindow* window = MainWindowOf(*this);
+    TWindowPart* window = WindowPart;
     if (size && window)
         window->SetBounds(window->Left(), window->Top(), size->first, size->second);
 }

@@ -4,7 +4,7 @@
 #include "engine/Elements.h"
 #include "engine/Fabrikor.h"
 #include "engine/Hooks.h"
-#include "engine/MainWindow.h"
+#include "engine/WindowPart.h"
 #include "platform/CallbackGuard.h"
 #include "platform/FileResolver.h"
 #include "platform/ProcessFolders.h"
@@ -89,7 +89,7 @@ TXToolWeb::TXToolWeb(TWXFabrikor& owner, std::unique_ptr<TWebBrowser> browser)
     , m_browser(std::move(browser))
 {
     Hooks = &owner.Own(std::make_unique<TXHooks>(owner));
-    TWXMainWindow* window = MainWindowOf(owner);
+    TWindowPart* window = owner.WindowPart;
     if (!m_browser && window)
         m_browser = std::make_unique<WebKitBrowser>(&window->Settings());
     Browser = m_browser.get();
@@ -145,7 +145,7 @@ void TXToolWeb::WireBrowserEvents()
     };
     web.OnNewWindow = [this](TNewWindow& event) { Guarded("TXToolWeb OnNewWindow", [&] { WebNewWindow2(event); }); };
     // Page scripts in this view reach the same page-script object as the main web view's.
-    if (TWXMainWindow* window = MainWindowOf(GetMainForm())) {
+    if (TWindowPart* window = GetMainForm().WindowPart) {
         web.OnExternalCall = [window](const TScriptCall& call) {
             return Guarded("TXToolWeb OnExternalCall", TScriptResult::Failure("The call failed"), [&] {
                 return window->HandleExternalCall(call);
@@ -201,9 +201,9 @@ void TXToolWeb::ApplyParent(const std::string& name)
         return;
     // The main window stands for its client, where its controls are placed; anything
     // that cannot hold a control at a position of its own changes nothing.
-    TWXMainWindow* window = MainWindowOf(GetMainForm());
+    TWindowPart* window = GetMainForm().WindowPart;
     GtkWidget* container = nullptr;
-    if (window && (control == window->WindowWidget || control == window->ClientArea()))
+    if (window && (control == GetMainForm().WindowWidget || control == window->ClientArea()))
         container = window->ClientArea();
     else if (GTK_IS_FIXED(control))
         container = control;
@@ -253,14 +253,14 @@ void TXToolWeb::SetScrollBars(bool on)
 
 bool TXToolWeb::OnMainWindow() const
 {
-    TWXMainWindow* window = MainWindowOf(GetMainForm());
+    TWindowPart* window = GetMainForm().WindowPart;
     return window && m_container && m_container == window->ClientArea();
 }
 
 std::optional<std::pair<int, int>> TXToolWeb::ParentSize() const
 {
     if (OnMainWindow()) {
-        const TWXMainWindow& window = *MainWindowOf(GetMainForm());
+        const TWindowPart& window = *GetMainForm().WindowPart;
         return std::pair{window.Width(), window.Height()};
     }
     GtkWidget* parent = m_container ? SizedAncestor(m_container) : nullptr;
@@ -292,7 +292,7 @@ void TXToolWeb::Relayout()
 {
     TBounds bounds{DesignLeft, DesignTop, DesignWidth, DesignHeight};
     if (OnMainWindow()) {
-        const TWXMainWindow& window = *MainWindowOf(GetMainForm());
+        const TWindowPart& window = *GetMainForm().WindowPart;
         const auto [dx, dy] = window.Growth();
         TToolWebLayoutInput in;
         in.Design = bounds;
@@ -338,9 +338,9 @@ void TXToolWeb::Navigate(const std::string& address)
 void TXToolWeb::WebBeforeNavigate2(TBeforeNavigate& event)
 {
     TWXFabrikor& main = GetMainForm();
-    TWXMainWindow* window = MainWindowOf(main);
+    TWindowPart* window = main.WindowPart;
     // The navigation the show handler starts carries the mark of the start-up flag.
-    const bool initial = event.Initial || (window && window->InitialNavigation);
+    const bool initial = event.Initial || (window && window->InInitialNavigation());
     if (!initial)
         event.Cancel = Hooks->RunUrlHooks(event.Url, event.Cancel);
     // A frame's own page stays in its frame: it is neither forwarded nor the first navigation.
@@ -474,7 +474,7 @@ void TXToolWeb::NavigateToTarget(const std::string& p)
 
 void TXToolWeb::OpenFile()
 {
-    TWXMainWindow* window = MainWindowOf(GetMainForm());
+    TWindowPart* window = GetMainForm().WindowPart;
     if (!window)
         return;
     if (auto file = window->RunOpenDialog())
