@@ -3,6 +3,10 @@
 // rendered into through the paint stages, the placement of the image, the staleness flags and
 // the mouse events. TNativeSurface puts it on a GTK widget: a top-level one in TZForm, a
 // child in TZFrame.
+//
+// The paint path the program uses: PaintWindow fits the buffer, runs RenderBuffer when the
+// buffer is stale (the run-time default stages ClearBackground and DrawBitmap; no layer is ever
+// added), then CopyBuffer puts it on the window. Start there when a paint looks wrong.
 #include <cairo.h>
 #include <cstdint>
 #include <functional>
@@ -14,6 +18,7 @@
 
 namespace fab {
 
+// The program sets smNormal and smStretch; smScale and smResize are only kept.
 enum class TScaleMode { smNormal, smStretch, smScale, smResize };
 enum class TMouseButton { mbLeft, mbRight, mbMiddle };
 
@@ -24,13 +29,16 @@ constexpr TShiftState ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 
 struct TCustomLayer;
 
 struct TPaintStage {
+    // Kept: nothing reads it at run time.
     bool DsgnTime = false;
     bool RunTime = true;
     uint32_t Stage = 0;
     uint32_t Parameter = 0;
 };
 
-// Stage codes.
+// Stage codes. The default stages use PST_CLEAR_BACKGND, PST_CONTROL_FRAME, PST_DRAW_BITMAP,
+// PST_BITMAP_FRAME and PST_DRAW_LAYERS (which draws nothing: there are no layers); nothing in the
+// program adds a PST_CUSTOM or PST_CLEAR_BUFFER stage.
 constexpr uint32_t PST_CUSTOM = 1, PST_CLEAR_BUFFER = 2, PST_CLEAR_BACKGND = 3, PST_DRAW_BITMAP = 4,
                    PST_DRAW_LAYERS = 5, PST_CONTROL_FRAME = 6, PST_BITMAP_FRAME = 7;
 
@@ -54,11 +62,13 @@ public:
     TZSurface& operator=(const TZSurface&) = delete;
     virtual ~TZSurface() = default;
 
+    // --- The paint path the program uses, and the state it reads ---
+
     // The back buffer; its own change notifications stay held for its whole life.
     TBitmap32 Buffer;
-    int32_t BufferSlack = 40;
     bool BufferValid = false;
     TBitmap32 Bitmap;
+    // Holds the default stages; nothing in the program adds another.
     std::vector<TPaintStage> PaintStages;
     int32_t UpdateCount = 0;
     TRect BitmapRect;
@@ -67,21 +77,13 @@ public:
     TColor Color = clBtnFace;
     // A cursor name ("pointer", "crosshair", ...); empty is the default cursor.
     std::string Cursor;
-    bool AutoSize = false;
 
-    TNotifyEvent OnGDIOverlay, OnBitmapResize, OnChange, OnInitStages, OnMouseEnter, OnMouseLeave, OnResize;
+    TNotifyEvent OnChange, OnMouseEnter, OnMouseLeave, OnResize;
     TImgMouseEvent OnMouseDown, OnMouseUp;
     TImgMouseMoveEvent OnMouseMove;
-    TPaintStageEvent OnPaintStage;
 
-    float OffsetHorz() const { return m_offsetHorz; }
-    float OffsetVert() const { return m_offsetVert; }
-    float Scale() const { return m_scale; }
-    TScaleMode ScaleMode() const { return m_scaleMode; }
     void SetBitmap(const TBitmap32& value);
-    void SetOffsetHorz(float value);
-    void SetOffsetVert(float value);
-    void SetScale(float value);
+    TScaleMode ScaleMode() const { return m_scaleMode; }
     void SetScaleMode(TScaleMode value);
 
     int32_t Left() const { return m_left; }
@@ -108,7 +110,6 @@ public:
     virtual void ComputeBitmapSize(int32_t& width, int32_t& height) const;
     virtual TRect ComputeBitmapRect() const;
     virtual void AddDefaultStages();
-    TPaintStage& AddStage();
 
     // Mouse input in surface coordinates, as the native window reports it.
     virtual void MouseDown(TMouseButton button, TShiftState shift, int32_t x, int32_t y);
@@ -127,6 +128,22 @@ public:
     // whatever the other buttons do meanwhile. OnMouseUp of that release still sees it.
     bool Clicked() const { return m_clicked; }
 
+    // --- Kept because the drawing surface is specified with them; nothing in the program
+    // --- outside this surface sets or calls them (only tests do) ---
+
+    int32_t BufferSlack = 40;
+    bool AutoSize = false;
+    TNotifyEvent OnGDIOverlay, OnBitmapResize, OnInitStages;
+    TPaintStageEvent OnPaintStage;
+
+    float OffsetHorz() const { return m_offsetHorz; }
+    float OffsetVert() const { return m_offsetVert; }
+    float Scale() const { return m_scale; }
+    void SetOffsetHorz(float value);
+    void SetOffsetVert(float value);
+    void SetScale(float value);
+    TPaintStage& AddStage();
+
 protected:
     TZSurface();
     // Called by the native window once its size has changed.
@@ -142,6 +159,8 @@ protected:
     // Copies the buffer to the window; a form may leave a hole.
     virtual void CopyBuffer(cairo_t* cr, const TRect& viewport);
 
+    // The stages. The program runs ClearBackground, DrawBitmap and DrawLayers (which draws
+    // nothing); the two frame stages are off at run time, Custom and ClearBuffer are never added.
     virtual void BitmapFrame(TBitmap32& buffer, uint32_t stageNum);
     virtual void ClearBackground(TBitmap32& buffer, uint32_t stageNum);
     virtual void ClearBuffer(TBitmap32& buffer, uint32_t stageNum);
