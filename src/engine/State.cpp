@@ -64,22 +64,23 @@ void ApplyPanelLook(TXPanel& panel)
         const TBitmapRef skin = MediaList().GetBitmap(panel.SkinBitmapName());
         window->SetBounds(window->Left(), window->Top(), skin->Width(), skin->Height());
     }
-    if (panel.Style == "Menu" || panel.Style == "Relative")
-        panel.Relayout();
 }
 
-// The steps of the block's kind, for an element of that kind; an element of another kind
-// has read the block by its own keys and takes no steps of a kind that is not its own.
-void ApplyKindSteps(std::string_view kind, TXWyv& element)
+// Places an element by its design values, as a block of that kind does once it is read and
+// again when a later MainDialog block changes the bitmap the growth is measured against. An
+// element of another kind has read the block by its own keys and is not placed by it.
+void PlaceByKind(std::string_view kind, TXWyv& element)
 {
-    if (kind == "Panel") {
-        if (auto* panel = dynamic_cast<TXPanel*>(&element))
-            ApplyPanelLook(*panel);
+    if (kind == "Web") {
+        if (auto* web = dynamic_cast<TXMainWeb*>(&element))
+            web->Relayout();
+    } else if (kind == "Panel") {
+        auto* panel = dynamic_cast<TXPanel*>(&element);
+        if (panel && (panel->Style == "Menu" || panel->Style == "Relative"))
+            panel->Relayout();
     } else if (kind == "Button") {
-        if (auto* button = dynamic_cast<TXButton*>(&element)) {
-            button->ApplyStateLook();
+        if (auto* button = dynamic_cast<TXButton*>(&element))
             button->Relayout();
-        }
     } else if (kind == "Toolweb") {
         // A secondary web view places itself: grown with the main window when it sits on
         // it, at its design bounds on a panel.
@@ -94,20 +95,18 @@ void ApplyKindSteps(std::string_view kind, TXWyv& element)
     }
 }
 
-// Places an element of that kind again by its design values, as its block's steps did.
-void PlaceAgain(std::string_view kind, TXWyv& element)
+// The steps of a block just read: the look its kind takes from the state, then its place.
+// Only the place depends on the main dialog's bitmap, so only the place is taken again.
+void ApplyKindSteps(std::string_view kind, TXWyv& element)
 {
-    if (kind == "Web") {
-        if (auto* web = dynamic_cast<TXMainWeb*>(&element))
-            web->Relayout();
-    } else if (kind == "Panel") {
-        auto* panel = dynamic_cast<TXPanel*>(&element);
-        if (panel && (panel->Style == "Menu" || panel->Style == "Relative"))
-            panel->Relayout();
-    } else if (auto* control = dynamic_cast<TXControl*>(&element)) {
-        if (kind == "Button" || kind == "Toolweb" || kind == "Label" || kind == "Edit")
-            control->Relayout();
+    if (kind == "Panel") {
+        if (auto* panel = dynamic_cast<TXPanel*>(&element))
+            ApplyPanelLook(*panel);
+    } else if (kind == "Button") {
+        if (auto* button = dynamic_cast<TXButton*>(&element))
+            button->ApplyStateLook();
     }
+    PlaceByKind(kind, element);
 }
 
 // The elements a replay has placed so far, with the kind of the block that placed them.
@@ -139,11 +138,11 @@ void ReplayBlock(TWXFabrikor& main, const TLines& lines, size_t& i, TPlaced& pla
             // MainDialog block is placed again, so that the order of its blocks does not matter.
             if (main.MainDialog->Bitmap != before) {
                 for (const auto& [placedKind, element] : placed)
-                    PlaceAgain(placedKind, *element);
+                    PlaceByKind(placedKind, *element);
             }
         } else if (kind == "Web") {
             main.MainWeb->ReadBlock(lines, i, ModeState);
-            main.MainWeb->Relayout();
+            ApplyKindSteps(kind, *main.MainWeb);
             placed.emplace_back(kind, main.MainWeb);
         } else if (TXWyv* element = main.Elements.Find(ValueOf(StoredLine(lines, i + 1)))) {
             element->ReadBlock(lines, i, ModeState);
