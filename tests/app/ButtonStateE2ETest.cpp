@@ -1,6 +1,7 @@
 // Buttons and states in the real program, as a user meets them: the normal state skins and
 // shapes the window, real pointer clicks on skin buttons run their actions, a state switch
 // re-shapes and re-sizes the window, and the stacking order decides which button is on top.
+#include "support/DisplayCloser.h"
 #include "support/SkinFixtureFiles.h"
 #include "support/GtkTestUtils.h"
 #include "support/LocalHttpServer.h"
@@ -30,10 +31,6 @@ constexpr uint32_t Skin = 0x2060A0;
 constexpr uint32_t Red = 0xC03020;
 // The pictures of the three overlapping buttons.
 constexpr uint32_t ZColours[] = {0x30A040, 0xE0C020, 0x8020C0};
-
-struct DisplayCloser {
-    void operator()(Display* display) const { XCloseDisplay(display); }
-};
 
 class ButtonStateE2ETest : public testing::Test {
 protected:

@@ -1,6 +1,7 @@
 // Back and Forward buttons in the real program follow what the main web view can do, read back
 // from the screen as the pictures a user sees: a state enables the buttons it names, and the
 // next committed navigation puts them right again.
+#include "support/DisplayCloser.h"
 #include "support/SkinFixtureFiles.h"
 #include "support/GtkTestUtils.h"
 #include "support/LocalHttpServer.h"
@@ -24,10 +25,6 @@ constexpr uint32_t Skin = 0x2060A0;
 constexpr uint32_t Enabled = 0x20A040;
 constexpr uint32_t Disabled = 0x808080;
 constexpr uint32_t Plain = 0xC03020;
-
-struct DisplayCloser {
-    void operator()(Display* display) const { XCloseDisplay(display); }
-};
 
 class CommandStateE2ETest : public testing::Test {
 protected:

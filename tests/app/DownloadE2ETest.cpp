@@ -2,6 +2,7 @@
 // asks where to save it, proposing the server's name in the download folder, shows the
 // transfer, and leaves no file behind when the user cancels or the transfer fails; an existing
 // file is replaced only when the user agrees, and one that appears meanwhile never.
+#include "support/DisplayCloser.h"
 #include "support/GtkTestUtils.h"
 #include "support/LocalHttpServer.h"
 #include "support/ProgramRun.h"
@@ -26,10 +27,6 @@ namespace fab::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct DisplayCloser {
-    void operator()(Display* display) const { XCloseDisplay(display); }
-};
 
 class DownloadE2ETest : public testing::Test {
 protected:

@@ -1,6 +1,7 @@
 // SIGTERM while a command waits for a dialog, in the real program: the first signal ends the
 // dialog and closes the window; when the command goes on to a second dialog, a further signal
 // ends that one too, closes nothing twice, and the program then ends by it.
+#include "support/DisplayCloser.h"
 #include "support/GtkTestUtils.h"
 #include "support/LocalHttpServer.h"
 #include "support/ProgramRun.h"
@@ -21,10 +22,6 @@
 
 namespace fab::test {
 namespace {
-
-struct DisplayCloser {
-    void operator()(Display* display) const { XCloseDisplay(display); }
-};
 
 std::string JoinCrLf(const std::vector<std::string>& lines)
 {

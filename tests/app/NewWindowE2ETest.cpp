@@ -1,5 +1,6 @@
 // Windows a page opens in the real program with NewWindow=Allow: the further main window
 // takes the state and the size the page asked for, and nothing WebKit adds on its own.
+#include "support/DisplayCloser.h"
 #include "support/SkinFixtureFiles.h"
 #include "support/GtkTestUtils.h"
 #include "support/LocalHttpServer.h"
@@ -21,10 +22,6 @@ namespace {
 
 constexpr uint32_t NormalSkin = 0x2060A0;
 constexpr uint32_t PoppedSkin = 0x40A060;
-
-struct DisplayCloser {
-    void operator()(Display* display) const { XCloseDisplay(display); }
-};
 
 class NewWindowE2ETest : public testing::Test {
 protected:

@@ -1,6 +1,7 @@
 // A page's window.close() in the real program, after the page was left for another one: the
 // first main window closes as the user would close it, which ends the program; a further main
 // window (NewWindow=Allow) closes alone.
+#include "support/DisplayCloser.h"
 #include "support/SkinFixtureFiles.h"
 #include "support/GtkTestUtils.h"
 #include "support/LocalHttpServer.h"
@@ -18,10 +19,6 @@
 
 namespace fab::test {
 namespace {
-
-struct DisplayCloser {
-    void operator()(Display* display) const { XCloseDisplay(display); }
-};
 
 // A page that fills the view's corner with a button and a link that close the window.
 std::string ClosingPage(const std::string& name)

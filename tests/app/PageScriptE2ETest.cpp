@@ -1,5 +1,6 @@
 // window.external in the real program: a real click on a button of a page from 127.0.0.1
 // runs WX2Command, which switches the state, and the window takes the state's size.
+#include "support/DisplayCloser.h"
 #include "support/SkinFixtureFiles.h"
 #include "support/ProgramRun.h"
 
@@ -20,10 +21,6 @@
 
 namespace fab::test {
 namespace {
-
-struct DisplayCloser {
-    void operator()(Display* display) const { XCloseDisplay(display); }
-};
 
 class PageScriptE2ETest : public testing::Test {
 protected:

@@ -1,5 +1,6 @@
 #include "support/ProgramRun.h"
 
+#include "support/DisplayCloser.h"
 #include "support/GtkTestUtils.h"
 #include "support/ScratchDir.h"
 #include "support/TestFolders.h"
@@ -23,10 +24,6 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
 }
-
-struct DisplayCloser {
-    void operator()(Display* display) const { XCloseDisplay(display); }
-};
 
 Display* TestDisplay()
 {
