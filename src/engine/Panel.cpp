@@ -259,8 +259,7 @@ void TXPanel::ShowPanel()
     if (!Window)
         return;
     Window->Show();
-    if (GdkWindow* native = gtk_widget_get_window(Window->Widget()))
-        gdk_window_raise(native);
+    Window->BringToFront();
 }
 
 void TXPanel::HidePanel()

@@ -59,6 +59,12 @@ bool TNativeSurface::Visible() const
     return gtk_widget_get_visible(m_widget.get());
 }
 
+void TNativeSurface::BringToFront()
+{
+    if (GdkWindow* window = NativeWindow())
+        gdk_window_raise(window);
+}
+
 void TNativeSurface::NativeInvalidate()
 {
     gtk_widget_queue_draw(m_widget.get());

@@ -18,6 +18,9 @@ public:
     void Show();
     void Hide();
     bool Visible() const;
+    // Brings the surface's window in front of its siblings: a form in front of the other
+    // top-level windows, a frame in front of the other children of its parent.
+    void BringToFront();
 
 protected:
     // Takes the widget and forwards its pointer events; the derived class connects the

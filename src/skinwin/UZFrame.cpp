@@ -34,12 +34,6 @@ GtkWidget* TZFrame::Parent() const
     return PlacedContainer(Widget());
 }
 
-void TZFrame::BringToFront()
-{
-    if (GdkWindow* window = NativeWindow())
-        gdk_window_raise(window);
-}
-
 void TZFrame::SetWindowRegion(const cairo_region_t* region)
 {
     m_region.reset(region ? cairo_region_copy(region) : nullptr);

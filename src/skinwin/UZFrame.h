@@ -15,8 +15,6 @@ public:
     // The container the frame was put on.
     GtkWidget* Parent() const;
 
-    // Brings the frame's window in front of its siblings.
-    void BringToFront();
     // Sets the frame's region; null removes it. GTK keeps it until the frame has its window.
     void SetWindowRegion(const cairo_region_t* region);
 
