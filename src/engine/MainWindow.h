@@ -134,8 +134,6 @@ public:
     // while no bitmap is named.
     std::pair<int, int> Growth() const override;
 
-    // Brings the controls of the stacking order to the front, lowest z value first.
-
     // A page's window.external.WX2Command or WX2GetValue, from the main web view or any
     // secondary web view of this window.
     TScriptResult HandleExternalCall(const TScriptCall& call) override;
