@@ -65,11 +65,7 @@ void TBGForm::CoverScreen()
 
 gboolean TBGForm::on_window_draw(GtkWidget*, cairo_t* cr, gpointer self)
 {
-    try {
-        static_cast<TBGForm*>(self)->Draw(cr);
-    } catch (...) {
-        LogDroppedError("TBGForm::on_window_draw");
-    }
+    Guarded("TBGForm::on_window_draw", [&] { static_cast<TBGForm*>(self)->Draw(cr); });
     return TRUE;
 }
 

@@ -96,11 +96,7 @@ private:
 
     static gboolean on_idle_show(gpointer self)
     {
-        try {
-            static_cast<TApplication*>(self)->m_main->Show();
-        } catch (...) {
-            LogDroppedError("TApplication::on_idle_show");
-        }
+        Guarded("TApplication::on_idle_show", [&] { static_cast<TApplication*>(self)->m_main->Show(); });
         return G_SOURCE_REMOVE;
     }
 
@@ -113,15 +109,13 @@ private:
     {
         auto* application = static_cast<TApplication*>(self);
         DrainEndSignalWakeups();
-        try {
+        Guarded("TApplication::on_end_signal_wakeup", [&] {
             EndRunningDialogs();
             if (!application->m_closing && TakeEndSignal() != 0) {
                 application->m_closing = true;
                 application->m_main->Close();
             }
-        } catch (...) {
-            LogDroppedError("TApplication::on_end_signal_wakeup");
-        }
+        });
         return G_SOURCE_CONTINUE;
     }
 
@@ -181,14 +175,11 @@ int RunWithGuards(int argc, char** argv)
         ShowErrorBox("EOSError", "Cannot open the display");
         return 1;
     }
-    try {
+    return Guarded("RunWithGuards", 1, [&] {
         // GTK has taken its own options (--display, --name, ...) out of the list by now.
         RunApplication(ProgramArguments(argc, argv));
-    } catch (...) {
-        LogDroppedError("RunWithGuards");
-        return 1;
-    }
-    return 0;
+        return 0;
+    });
 }
 
 }

@@ -116,31 +116,27 @@ void TAnchoring::ParentSized(int width, int height)
 
 void TAnchoring::on_parent_size_allocate(GtkWidget*, GdkRectangle* allocation, gpointer self)
 {
-    try {
+    Guarded("TAnchoring::on_parent_size_allocate", [&] {
         auto* anchoring = static_cast<TAnchoring*>(self);
         anchoring->m_pendingWidth = allocation->width;
         anchoring->m_pendingHeight = allocation->height;
         if (!anchoring->m_idle)
             anchoring->m_idle = g_idle_add_full(G_PRIORITY_HIGH_IDLE, on_anchor_idle, anchoring, nullptr);
-    } catch (...) {
-        LogDroppedError("TAnchoring::on_parent_size_allocate");
-    }
+    });
 }
 
 gboolean TAnchoring::on_anchor_idle(gpointer self)
 {
     auto* anchoring = static_cast<TAnchoring*>(self);
     anchoring->m_idle = 0;
-    try {
+    Guarded("TAnchoring::on_anchor_idle", [&] {
         std::optional<std::pair<int, int>> size;
         if (anchoring->ParentSize)
             size = anchoring->ParentSize();
         if (!size)
             size = std::pair{anchoring->m_pendingWidth, anchoring->m_pendingHeight};
         anchoring->ParentSized(size->first, size->second);
-    } catch (...) {
-        LogDroppedError("TAnchoring::on_anchor_idle");
-    }
+    });
     return G_SOURCE_REMOVE;
 }
 

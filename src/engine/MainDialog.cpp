@@ -148,25 +148,17 @@ void TXMainDialog::ApplyPosition()
 
 void TXMainDialog::ChangeState(const std::string& p)
 {
-    try {
-        GetMainForm().ChangeState(p);
-    } catch (...) {
-        LogDroppedError("TXMainDialog::ChangeState");
-    }
+    Guarded("TXMainDialog::ChangeState", [&] { GetMainForm().ChangeState(p); });
 }
 
 void TXMainDialog::SetState(const std::string& p)
 {
-    try {
-        GetMainForm().SetState(p);
-    } catch (...) {
-        LogDroppedError("TXMainDialog::SetState");
-    }
+    Guarded("TXMainDialog::SetState", [&] { GetMainForm().SetState(p); });
 }
 
 void TXMainDialog::ExecProgram(const std::string& p)
 {
-    try {
+    Guarded("TXMainDialog::ExecProgram", [&] {
         TWindowPart* window = Window();
         if (!window)
             return;
@@ -174,9 +166,7 @@ void TXMainDialog::ExecProgram(const std::string& p)
         // The program's folder becomes its working folder; ours never changes.
         const std::string folder = call.Folder.empty() ? std::string() : AbsoluteFolder(call.Folder);
         window->Desktop().ShellOpen(call.File, call.Arguments, folder);
-    } catch (...) {
-        LogDroppedError("TXMainDialog::ExecProgram");
-    }
+    });
 }
 
 void TXMainDialog::CloseMain()

@@ -225,14 +225,12 @@ std::optional<std::string> TWXMainWindow::RunOpenDialog()
 
 gboolean TWXMainWindow::on_window_event(GtkWidget*, GdkEvent* event, gpointer self)
 {
-    try {
+    Guarded("TWXMainWindow::on_window_event", [&] {
         if (event->type == GDK_BUTTON_PRESS)
             static_cast<TWXMainWindow*>(self)->m_lastPress = event->button;
         else if (event->type == GDK_WINDOW_STATE)
             static_cast<TWXMainWindow*>(self)->WindowStateChanged(event->window_state);
-    } catch (...) {
-        LogDroppedError("TWXMainWindow::on_window_event");
-    }
+    });
     return FALSE;
 }
 

@@ -167,15 +167,13 @@ std::pair<int, int> TWXMainWindow::Growth() const
 gboolean TWXMainWindow::on_window_configure_event(GtkWidget*, GdkEventConfigure* event, gpointer self)
 {
     // Resizes reach FormResize through the surface; only moves are told here.
-    try {
+    Guarded("TWXMainWindow::on_window_configure_event", [&] {
         auto* window = static_cast<TWXMainWindow*>(self);
         const bool moved = event->x != window->m_position.x || event->y != window->m_position.y;
         window->m_position = GdkPoint{event->x, event->y};
         if (moved)
             window->WMMove();
-    } catch (...) {
-        LogDroppedError("TWXMainWindow::on_window_configure_event");
-    }
+    });
     return FALSE;
 }
 

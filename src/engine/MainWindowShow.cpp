@@ -125,20 +125,12 @@ void TWXMainWindow::FormClose()
 
 void TWXMainWindow::on_window_show(GtkWidget*, gpointer self)
 {
-    try {
-        static_cast<TWXMainWindow*>(self)->FormShow();
-    } catch (...) {
-        LogDroppedError("TWXMainWindow::on_window_show");
-    }
+    Guarded("TWXMainWindow::on_window_show", [&] { static_cast<TWXMainWindow*>(self)->FormShow(); });
 }
 
 gboolean TWXMainWindow::on_window_delete_event(GtkWidget*, GdkEvent*, gpointer self)
 {
-    try {
-        static_cast<TWXMainWindow*>(self)->Close();
-    } catch (...) {
-        LogDroppedError("TWXMainWindow::on_window_delete_event");
-    }
+    Guarded("TWXMainWindow::on_window_delete_event", [&] { static_cast<TWXMainWindow*>(self)->Close(); });
     return TRUE;
 }
 

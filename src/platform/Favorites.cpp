@@ -232,12 +232,10 @@ void TFavoritesPane::Activate(const std::string& rowPath)
 
 void TFavoritesPane::on_tree_view_row_activated(GtkWidget*, void* path, void*, gpointer self)
 {
-    try {
+    Guarded("TFavoritesPane::on_tree_view_row_activated", [&] {
         GCharPtr text(gtk_tree_path_to_string(static_cast<GtkTreePath*>(path)));
         static_cast<TFavoritesPane*>(self)->Activate(text.get());
-    } catch (...) {
-        LogDroppedError("TFavoritesPane::on_tree_view_row_activated");
-    }
+    });
 }
 
 std::string TFavoritesPane::SelectedPath() const

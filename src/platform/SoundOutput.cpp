@@ -46,11 +46,7 @@ struct SoundOutput::Impl {
 
     static gboolean on_bus_message(GstBus*, GstMessage* message, gpointer self)
     {
-        try {
-            static_cast<Impl*>(self)->HandleMessage(message);
-        } catch (...) {
-            LogDroppedError("SoundOutput on_bus_message");
-        }
+        Guarded("SoundOutput on_bus_message", [&] { static_cast<Impl*>(self)->HandleMessage(message); });
         return G_SOURCE_CONTINUE;
     }
 

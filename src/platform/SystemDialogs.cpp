@@ -59,7 +59,7 @@ struct FindDialog {
 
 void on_find_dialog_response(GtkDialog* dialog, gint response, gpointer data)
 {
-    try {
+    Guarded("on_find_dialog_response", [&] {
         auto* find = static_cast<FindDialog*>(data);
         if (response != GTK_RESPONSE_OK) {
             gtk_widget_destroy(GTK_WIDGET(dialog));
@@ -69,9 +69,7 @@ void on_find_dialog_response(GtkDialog* dialog, gint response, gpointer data)
         if (text && *text)
             find->search(text, gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(find->matchCase)),
                          gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(find->backwards)));
-    } catch (...) {
-        LogDroppedError("on_find_dialog_response");
-    }
+    });
 }
 
 void on_find_dialog_destroy(gpointer data, GClosure*)

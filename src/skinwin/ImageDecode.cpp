@@ -119,15 +119,12 @@ bool DecodeJpegRaw(const unsigned char* data, size_t size, TColor32* (*grow)(voi
 
 TColor32* GrowBitmap(void* target, int width, int height)
 {
-    try {
+    return Guarded("GrowBitmap", static_cast<TColor32*>(nullptr), [&] {
         CheckSize(width, height);
         auto* bitmap = static_cast<TBitmap32*>(target);
         bitmap->SetSize(width, height);
         return bitmap->Row(0);
-    } catch (...) {
-        LogDroppedError("GrowBitmap");
-        return nullptr;
-    }
+    });
 }
 
 void DecodeJpeg(const std::string& path, TBitmap32& out)
