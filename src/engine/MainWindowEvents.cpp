@@ -101,8 +101,13 @@ void TWXMainWindow::UnwireBrowserEvents()
     web.OnExternalCall = nullptr;
 }
 
+// The page's script is told the failure's own text. The catch blocks only take note of it:
+// the answer is built after them, so a failure to build it reaches the caller's guard and
+// never escapes from inside a handler.
 TScriptResult TWXMainWindow::HandleExternalCall(const TScriptCall& call)
 {
+    std::exception_ptr held;
+    const char* what = nullptr;
     try {
         // Page scripts act on the first main window, whichever window shows the page.
         TWXMainWindow* first = First();
@@ -114,11 +119,13 @@ TScriptResult TWXMainWindow::HandleExternalCall(const TScriptCall& call)
         object.WX2Command(call.Text);
         return TScriptResult::Success();
     } catch (const std::exception& e) {
-        return TScriptResult::Failure(e.what());
+        // Held, the exception outlives this block, and with it the text what points to.
+        held = std::current_exception();
+        what = e.what();
     } catch (...) {
         LogDroppedError("TWXMainWindow::HandleExternalCall");
-        return TScriptResult::Failure("The call failed");
     }
+    return TScriptResult::Failure(what ? what : "The call failed");
 }
 
 void TWXMainWindow::WebBeforeNavigate2(TBeforeNavigate& args)
