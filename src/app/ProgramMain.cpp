@@ -7,6 +7,7 @@
 #include "platform/CallbackGuard.h"
 #include "platform/ErrorBox.h"
 #include "platform/ExecutableResource.h"
+#include "platform/GObjectPtr.h"
 #include "platform/PageChannel.h"
 #include "platform/SystemDialogs.h"
 #include "resources/Resources.h"
@@ -79,11 +80,10 @@ public:
         // closes the window at the loop's first turn, as it would have then.
         if (EndSignalWakeupFd() >= 0)
             m_signalSource = g_unix_fd_add(EndSignalWakeupFd(), G_IO_IN, on_end_signal_wakeup, this);
-        m_loop = g_main_loop_new(nullptr, FALSE);
+        m_loop.reset(g_main_loop_new(nullptr, FALSE));
         g_idle_add_full(G_PRIORITY_DEFAULT, on_idle_show, this, nullptr);
-        g_main_loop_run(m_loop);
-        g_main_loop_unref(m_loop);
-        m_loop = nullptr;
+        g_main_loop_run(m_loop.get());
+        m_loop.reset();
     }
 
 private:
@@ -91,7 +91,7 @@ private:
     {
         m_closing = true;
         if (m_loop)
-            g_main_loop_quit(m_loop);
+            g_main_loop_quit(m_loop.get());
     }
 
     static gboolean on_idle_show(gpointer self)
@@ -121,7 +121,7 @@ private:
 
     std::unique_ptr<TWXMainWindow> m_main;
     std::unique_ptr<TBackgroundForm> m_background;
-    GMainLoop* m_loop = nullptr;
+    GMainLoopPtr m_loop;
     guint m_signalSource = 0;
     bool m_closing = false;
 };

@@ -56,15 +56,14 @@ void TWXMainWindow::Minimize()
     // The whole program goes: every window it shows, panels and further windows included.
     // They come back together when this window is restored.
     m_minimized.clear();
-    GList* windows = gtk_window_list_toplevels();
-    for (GList* l = windows; l; l = l->next) {
+    const GListPtr windows(gtk_window_list_toplevels());
+    for (GList* l = windows.get(); l; l = l->next) {
         GtkWindow* window = GTK_WINDOW(l->data);
         if (window == Window() || !gtk_widget_get_visible(GTK_WIDGET(window))
             || gtk_window_get_window_type(window) != GTK_WINDOW_TOPLEVEL)
             continue;
         m_minimized.push_back(GObjectPtr<GtkWidget>::ref(GTK_WIDGET(window)));
     }
-    g_list_free(windows);
     for (const auto& window : m_minimized)
         gtk_window_iconify(GTK_WINDOW(window.get()));
     gtk_window_iconify(Window());

@@ -5,6 +5,7 @@
 #include "package/InflateStream.h"
 #include "package/ZLIBArchive.h"
 #include "platform/CallbackGuard.h"
+#include "platform/GObjectPtr.h"
 
 #include <algorithm>
 #include <atomic>
@@ -101,11 +102,10 @@ std::string TargetKey(const std::string& storedName)
         return key;
     }
     const std::string name = ArchiveTextToUtf8(storedName);
-    const std::unique_ptr<gchar, decltype(&g_free)> normal(
-        g_utf8_normalize(name.data(), static_cast<gssize>(name.size()), G_NORMALIZE_ALL), &g_free);
+    const GCharPtr normal(g_utf8_normalize(name.data(), static_cast<gssize>(name.size()), G_NORMALIZE_ALL));
     if (!normal)
         return name;
-    const std::unique_ptr<gchar, decltype(&g_free)> folded(g_utf8_casefold(normal.get(), -1), &g_free);
+    const GCharPtr folded(g_utf8_casefold(normal.get(), -1));
     return folded.get();
 }
 

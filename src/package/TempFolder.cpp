@@ -1,6 +1,7 @@
 #include "package/TempFolder.h"
 
 #include "package/FileHandle.h"
+#include "platform/GObjectPtr.h"
 #include "platform/ProcessFolders.h"
 
 #include <cerrno>
@@ -84,7 +85,7 @@ std::string GetTempDir()
 {
     // A relative TMPDIR would make the base folder relative: its pages would then not be
     // file addresses, and a folder meant to be fixed would move with the current folder.
-    const std::unique_ptr<gchar, decltype(&g_free)> absolute(g_canonicalize_filename(g_get_tmp_dir(), nullptr), &g_free);
+    const GCharPtr absolute(g_canonicalize_filename(g_get_tmp_dir(), nullptr));
     std::string dir = absolute.get();
     if (dir.empty() || dir.back() != '/')
         dir += '/';

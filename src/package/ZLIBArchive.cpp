@@ -4,6 +4,7 @@
 #include "package/FileHandle.h"
 #include "package/InflateStream.h"
 #include "platform/CallbackGuard.h"
+#include "platform/GObjectPtr.h"
 
 #include <cerrno>
 #include <cmath>
@@ -287,14 +288,13 @@ void TZLBArchive::ListFolder(const std::string& folder, std::vector<std::string>
 
 std::string TZLBArchive::GetTempArchiveName()
 {
-    gchar* name = nullptr;
-    const int fd = g_file_open_tmp("ZLBXXXXXX", &name, nullptr);
+    gchar* created = nullptr;
+    const int fd = g_file_open_tmp("ZLBXXXXXX", &created, nullptr);
+    const GCharPtr name(created);
     if (fd < 0)
         throw EArchiveError("Unable to create a temporary archive file");
     ::close(fd);
-    std::string result = name;
-    g_free(name);
-    return result;
+    return name.get();
 }
 
 }

@@ -62,14 +62,14 @@ GtkEntryCompletion* TIEAddress::Completion()
 {
     if (GtkEntryCompletion* completion = gtk_entry_get_completion(Entry()))
         return completion;
-    GtkEntryCompletion* completion = gtk_entry_completion_new();
-    gtk_entry_completion_set_model(completion, GTK_TREE_MODEL(m_completionModel.get()));
-    gtk_entry_completion_set_text_column(completion, 0);
-    gtk_entry_set_completion(Entry(), completion);
-    g_signal_connect(completion, "match-selected", G_CALLBACK(on_completion_match_selected), this);
-    g_object_unref(completion);
+    // The entry keeps the completion alive once it holds it.
+    const GObjectPtr<GtkEntryCompletion> completion(gtk_entry_completion_new());
+    gtk_entry_completion_set_model(completion.get(), GTK_TREE_MODEL(m_completionModel.get()));
+    gtk_entry_completion_set_text_column(completion.get(), 0);
+    gtk_entry_set_completion(Entry(), completion.get());
+    g_signal_connect(completion.get(), "match-selected", G_CALLBACK(on_completion_match_selected), this);
     ConnectKeys();
-    return completion;
+    return completion.get();
 }
 
 // The completion reads the field's keys through a handler of its own, and handlers run in

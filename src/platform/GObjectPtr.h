@@ -60,6 +60,33 @@ struct GFreeDeleter {
 };
 using GCharPtr = std::unique_ptr<gchar, GFreeDeleter>;
 
+// A list whose links are ours and whose items are not.
+struct GListDeleter {
+    void operator()(GList* l) const { g_list_free(l); }
+};
+using GListPtr = std::unique_ptr<GList, GListDeleter>;
+
+struct GVariantDeleter {
+    void operator()(GVariant* v) const { g_variant_unref(v); }
+};
+using GVariantPtr = std::unique_ptr<GVariant, GVariantDeleter>;
+
+struct GBytesDeleter {
+    void operator()(GBytes* b) const { g_bytes_unref(b); }
+};
+using GBytesPtr = std::unique_ptr<GBytes, GBytesDeleter>;
+
+// Releases a reference only; a source still attached stays attached.
+struct GSourceDeleter {
+    void operator()(GSource* s) const { g_source_unref(s); }
+};
+using GSourcePtr = std::unique_ptr<GSource, GSourceDeleter>;
+
+struct GMainLoopDeleter {
+    void operator()(GMainLoop* l) const { g_main_loop_unref(l); }
+};
+using GMainLoopPtr = std::unique_ptr<GMainLoop, GMainLoopDeleter>;
+
 struct CairoSurfaceDeleter {
     void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
 };

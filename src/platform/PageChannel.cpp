@@ -75,15 +75,14 @@ public:
     {
         GSocket* socket = g_socket_connection_get_socket(connection);
         g_socket_set_blocking(socket, FALSE);
-        m_source = g_socket_create_source(socket, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), nullptr);
-        g_source_set_callback(m_source, G_SOURCE_FUNC(on_socket_readable), this, nullptr);
-        g_source_attach(m_source, nullptr);
+        m_source.reset(g_socket_create_source(socket, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), nullptr));
+        g_source_set_callback(m_source.get(), G_SOURCE_FUNC(on_socket_readable), this, nullptr);
+        g_source_attach(m_source.get(), nullptr);
     }
     ~TChannelPeer()
     {
-        if (!g_source_is_destroyed(m_source))
-            g_source_destroy(m_source);
-        g_source_unref(m_source);
+        if (!g_source_is_destroyed(m_source.get()))
+            g_source_destroy(m_source.get());
         g_io_stream_close(G_IO_STREAM(m_connection.get()), nullptr, nullptr);
     }
     TChannelPeer(const TChannelPeer&) = delete;
@@ -91,11 +90,10 @@ public:
 
     void Answer(bool ok, const std::string& text)
     {
-        GVariant* reply = g_variant_ref_sink(g_variant_new(channel::kReplyType, ok, text.c_str()));
-        const guint32 length = static_cast<guint32>(g_variant_get_size(reply));
+        const GVariantPtr reply(g_variant_ref_sink(g_variant_new(channel::kReplyType, ok, text.c_str())));
+        const guint32 length = static_cast<guint32>(g_variant_get_size(reply.get()));
         std::string frame(reinterpret_cast<const char*>(&length), sizeof length);
-        frame.append(static_cast<const char*>(g_variant_get_data(reply)), length);
-        g_variant_unref(reply);
+        frame.append(static_cast<const char*>(g_variant_get_data(reply.get())), length);
         // The peer is waiting for this answer, so it reads it at once.
         GSocket* socket = g_socket_connection_get_socket(m_connection.get());
         g_socket_set_blocking(socket, TRUE);
@@ -173,20 +171,19 @@ private:
 
     void Deliver(const std::string& body)
     {
-        GBytes* bytes = g_bytes_new(body.data(), body.size());
-        GVariant* message = g_variant_ref_sink(g_variant_new_from_bytes(G_VARIANT_TYPE(channel::kRequestType), bytes, FALSE));
-        g_bytes_unref(bytes);
+        const GBytesPtr bytes(g_bytes_new(body.data(), body.size()));
+        const GVariantPtr message(
+            g_variant_ref_sink(g_variant_new_from_bytes(G_VARIANT_TYPE(channel::kRequestType), bytes.get(), FALSE)));
         TChannelRequest request;
         guint8 kind = 0;
         gboolean mainFrame = FALSE;
         gboolean current = FALSE;
         const gchar* text = nullptr;
-        g_variant_get(message, "(yttbb&s)", &kind, &request.Page, &request.Serial, &mainFrame, &current, &text);
+        g_variant_get(message.get(), "(yttbb&s)", &kind, &request.Page, &request.Serial, &mainFrame, &current, &text);
         request.Kind = static_cast<channel::TRequestKind>(kind);
         request.MainFrame = mainFrame;
         request.Current = current;
         request.Text = text ? text : "";
-        g_variant_unref(message);
         TChannelAnswer answer;
         if (request.Kind != channel::TRequestKind::Announce)
             answer = TChannelAnswer(m_channel.PeerHandle(this));
@@ -195,7 +192,7 @@ private:
 
     TPageChannel& m_channel;
     GObjectPtr<GSocketConnection> m_connection;
-    GSource* m_source = nullptr;
+    GSourcePtr m_source;
     std::string m_input;
     bool m_named = false;
     bool m_broken = false;
@@ -308,10 +305,9 @@ gboolean TPageChannel::on_socket_service_incoming(GSocketService*, GSocketConnec
 // Only a process of our own user may connect; the folder's mode already keeps others out.
 void TPageChannel::Accept(GSocketConnection* connection)
 {
-    GCredentials* credentials = g_socket_get_credentials(g_socket_connection_get_socket(connection), nullptr);
-    const bool ours = credentials && g_credentials_get_unix_user(credentials, nullptr) == getuid();
-    if (credentials)
-        g_object_unref(credentials);
+    const GObjectPtr<GCredentials> credentials(
+        g_socket_get_credentials(g_socket_connection_get_socket(connection), nullptr));
+    const bool ours = credentials && g_credentials_get_unix_user(credentials.get(), nullptr) == getuid();
     if (!ours) {
         g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
         return;

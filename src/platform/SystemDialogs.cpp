@@ -192,12 +192,11 @@ void EndRunningDialogs()
 {
     // Held while the responses run, since a dialog's owner may destroy it in between.
     std::vector<GObjectPtr<GtkWidget>> dialogs;
-    GList* windows = gtk_window_list_toplevels();
-    for (GList* l = windows; l; l = l->next) {
+    const GListPtr windows(gtk_window_list_toplevels());
+    for (GList* l = windows.get(); l; l = l->next) {
         if (GTK_IS_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data)))
             dialogs.push_back(GObjectPtr<GtkWidget>::ref(GTK_WIDGET(l->data)));
     }
-    g_list_free(windows);
     for (const auto& dialog : dialogs)
         gtk_dialog_response(GTK_DIALOG(dialog.get()), GTK_RESPONSE_DELETE_EVENT);
 }

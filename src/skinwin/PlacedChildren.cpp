@@ -301,19 +301,17 @@ void on_group_parent_set(GtkWidget* group, GtkWidget* old, gpointer)
         TDrawingOrder* order = OrderOf(old);
         if (!order || gtk_widget_get_parent(group) == old)
             return;
-        GList* children = gtk_container_get_children(GTK_CONTAINER(group));
-        for (GList* c = children; c; c = c->next)
+        const GListPtr children(gtk_container_get_children(GTK_CONTAINER(group)));
+        for (GList* c = children.get(); c; c = c->next)
             order->Drop(GTK_WIDGET(c->data));
-        g_list_free(children);
     });
 }
 
 GtkWidget* LastChild(GtkWidget* container)
 {
-    GList* children = gtk_container_get_children(GTK_CONTAINER(container));
-    GList* last = g_list_last(children);
+    const GListPtr children(gtk_container_get_children(GTK_CONTAINER(container)));
+    GList* last = g_list_last(children.get());
     GtkWidget* child = last ? GTK_WIDGET(last->data) : nullptr;
-    g_list_free(children);
     return child;
 }
 
