@@ -67,9 +67,10 @@ bool ApplyFontKey(TFontSpec& font, const std::string& key, const std::string& va
     return true;
 }
 
-PangoAttrList* NewFontAttributes(const TFontSpec& font)
+PangoAttrListPtr NewFontAttributes(const TFontSpec& font)
 {
-    PangoAttrList* list = pango_attr_list_new();
+    PangoAttrListPtr held(pango_attr_list_new());
+    PangoAttrList* list = held.get();
     if (!font.Name.empty())
         pango_attr_list_insert(list, pango_attr_family_new(font.Name.c_str()));
     if (font.Height != 0) {
@@ -91,7 +92,7 @@ PangoAttrList* NewFontAttributes(const TFontSpec& font)
         pango_attr_list_insert(list, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
     if (font.StrikeOut)
         pango_attr_list_insert(list, pango_attr_strikethrough_new(TRUE));
-    return list;
+    return held;
 }
 
 TPlacement ControlPlacement(const TLayoutInput& in)

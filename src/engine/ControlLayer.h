@@ -9,6 +9,7 @@
 
 #include <gtk/gtk.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -31,8 +32,13 @@ struct TFontSpec {
 
 // Applies one font key; false when the key is none of the four. Numbers convert strictly.
 bool ApplyFontKey(TFontSpec& font, const std::string& key, const std::string& value);
+struct PangoAttrListDeleter {
+    void operator()(PangoAttrList* list) const { pango_attr_list_unref(list); }
+};
+using PangoAttrListPtr = std::unique_ptr<PangoAttrList, PangoAttrListDeleter>;
+
 // The font as Pango attributes, for a label or an entry.
-PangoAttrList* NewFontAttributes(const TFontSpec& font);
+PangoAttrListPtr NewFontAttributes(const TFontSpec& font);
 
 // Where the layout puts a label or an edit, before any adjustment of its own kind.
 struct TPlacement {

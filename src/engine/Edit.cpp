@@ -216,9 +216,7 @@ void TXEdit::ApplyFont()
 {
     if (!m_entry)
         return;
-    PangoAttrList* attributes = NewFontAttributes(m_font);
-    gtk_entry_set_attributes(m_entry, attributes);
-    pango_attr_list_unref(attributes);
+    gtk_entry_set_attributes(m_entry, NewFontAttributes(m_font).get());
 }
 
 TSettingsStore* TXEdit::Settings() const

@@ -97,11 +97,8 @@ void TXLabel::ApplyValueKey(const std::string& key, const std::string& value)
 
 void TXLabel::ApplyFont()
 {
-    if (GtkLabel* label = PlatformLabel()) {
-        PangoAttrList* attributes = NewFontAttributes(m_font);
-        gtk_label_set_attributes(label, attributes);
-        pango_attr_list_unref(attributes);
-    }
+    if (GtkLabel* label = PlatformLabel())
+        gtk_label_set_attributes(label, NewFontAttributes(m_font).get());
 }
 
 void TXLabel::SetCaption(const std::string& text)

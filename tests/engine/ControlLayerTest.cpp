@@ -83,11 +83,9 @@ TEST(FontKeys, BecomePangoAttributes)
     font.Height = -20;
     font.Bold = true;
     font.Color = 0x0000FF;
-    PangoAttrList* list = NewFontAttributes(font);
-    gchar* text = pango_attr_list_to_string(list);
-    const std::string attributes = text;
-    g_free(text);
-    pango_attr_list_unref(list);
+    const PangoAttrListPtr list = NewFontAttributes(font);
+    const GCharPtr text(pango_attr_list_to_string(list.get()));
+    const std::string attributes = text.get();
     EXPECT_NE(attributes.find("family \"Serif\""), std::string::npos) << attributes;
     EXPECT_NE(attributes.find("absolute-size 20480"), std::string::npos) << attributes;
     EXPECT_NE(attributes.find("weight bold"), std::string::npos) << attributes;
