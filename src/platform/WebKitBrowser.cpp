@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 #include <utility>
 
 namespace fab {
@@ -19,6 +20,16 @@ namespace {
 
 constexpr const char* kBrowserKey = "fab-browser";
 constexpr const char* kStatusHandler = "wyvStatus";
+
+struct UserScriptDeleter {
+    void operator()(WebKitUserScript* script) const { webkit_user_script_unref(script); }
+};
+using UserScriptPtr = std::unique_ptr<WebKitUserScript, UserScriptDeleter>;
+
+struct UserStyleSheetDeleter {
+    void operator()(WebKitUserStyleSheet* sheet) const { webkit_user_style_sheet_unref(sheet); }
+};
+using UserStyleSheetPtr = std::unique_ptr<WebKitUserStyleSheet, UserStyleSheetDeleter>;
 
 // Whether the view runs the address as a script in the current page. This is narrower on
 // purpose than the command language's IsScriptAddress, which decides what a page may not
@@ -257,19 +268,17 @@ void WebKitBrowser::InstallUserContent()
     webkit_user_content_manager_remove_all_scripts(content);
     webkit_user_content_manager_remove_all_style_sheets(content);
     auto addScript = [content](const std::string& source, WebKitUserContentInjectedFrames frames) {
-        WebKitUserScript* script = webkit_user_script_new(source.c_str(), frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-                                                          nullptr, nullptr);
-        webkit_user_content_manager_add_script(content, script);
-        webkit_user_script_unref(script);
+        const UserScriptPtr script(webkit_user_script_new(source.c_str(), frames,
+                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+        webkit_user_content_manager_add_script(content, script.get());
     };
     addScript(StatusScript(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
     if (!m_scrollBars) {
-        WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(
+        const UserStyleSheetPtr sheet(webkit_user_style_sheet_new(
             "html { scrollbar-width: none !important; }"
             " html::-webkit-scrollbar, body::-webkit-scrollbar { display: none !important; width: 0 !important; height: 0 !important; }",
-            WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
-        webkit_user_content_manager_add_style_sheet(content, sheet);
-        webkit_user_style_sheet_unref(sheet);
+            WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr));
+        webkit_user_content_manager_add_style_sheet(content, sheet.get());
     }
 }
 
