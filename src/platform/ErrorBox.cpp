@@ -1,5 +1,7 @@
 #include "platform/ErrorBox.h"
 
+#include "platform/DialogPtr.h"
+
 #include <gtk/gtk.h>
 
 #include <cxxabi.h>
@@ -44,11 +46,10 @@ void ShowErrorBox(const std::string& className, const std::string& message)
     std::fflush(stderr);
     if (!DialogWanted())
         return;
-    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s",
-                                               text.c_str());
-    gtk_window_set_title(GTK_WINDOW(dialog), g_get_application_name() ? g_get_application_name() : "Error");
-    gtk_dialog_run(GTK_DIALOG(dialog));
-    gtk_widget_destroy(dialog);
+    const DialogPtr dialog(
+        gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s", text.c_str()));
+    gtk_window_set_title(GTK_WINDOW(dialog.get()), g_get_application_name() ? g_get_application_name() : "Error");
+    gtk_dialog_run(GTK_DIALOG(dialog.get()));
 }
 
 void ShowErrorBox(const std::exception& error)

@@ -1,6 +1,7 @@
 #include "platform/Favorites.h"
 
 #include "platform/CallbackGuard.h"
+#include "platform/DialogPtr.h"
 #include "platform/PlainText.h"
 #include "platform/WebBrowser.h"
 
@@ -251,11 +252,6 @@ std::string TFavoritesPane::SelectedPath() const
 }
 
 namespace {
-
-struct DialogCloser {
-    void operator()(GtkWidget* dialog) const { gtk_widget_destroy(dialog); }
-};
-using DialogPtr = std::unique_ptr<GtkWidget, DialogCloser>;
 
 void AddFolders(GtkComboBoxText* combo, std::vector<std::string>& paths, const std::string& folder,
                 const std::string& label, int depth)

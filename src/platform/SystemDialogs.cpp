@@ -1,6 +1,7 @@
 #include "platform/SystemDialogs.h"
 
 #include "platform/CallbackGuard.h"
+#include "platform/DialogPtr.h"
 #include "platform/GObjectPtr.h"
 #include "platform/SettingsStore.h"
 
@@ -12,12 +13,6 @@
 namespace fab {
 
 namespace {
-
-// Runs a modal dialog and destroys it afterwards, also when the caller's code throws.
-struct DialogCloser {
-    void operator()(GtkWidget* dialog) const { gtk_widget_destroy(dialog); }
-};
-using DialogPtr = std::unique_ptr<GtkWidget, DialogCloser>;
 
 std::optional<std::string> ChosenFile(GtkWidget* chooser)
 {
