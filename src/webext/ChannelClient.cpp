@@ -1,5 +1,8 @@
 #include "webext/ChannelClient.h"
 
+// Header-only holders: this library does not link the program's platform code.
+#include "platform/GObjectPtr.h"
+
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -75,11 +78,9 @@ bool TChannelClient::ReadAll(void* data, size_t size)
 bool TChannelClient::Send(channel::TRequestKind kind, guint64 page, guint64 serial, bool mainFrame, bool current,
                           const std::string& text)
 {
-    GVariant* request = g_variant_ref_sink(g_variant_new(channel::kRequestType, static_cast<guint8>(kind), page, serial,
-                                                         mainFrame, current, text.c_str()));
-    const bool sent = SendFrame(g_variant_get_data(request), g_variant_get_size(request));
-    g_variant_unref(request);
-    return sent;
+    const GVariantPtr request(g_variant_ref_sink(g_variant_new(channel::kRequestType, static_cast<guint8>(kind), page,
+                                                               serial, mainFrame, current, text.c_str())));
+    return SendFrame(g_variant_get_data(request.get()), g_variant_get_size(request.get()));
 }
 
 void TChannelClient::Tell(channel::TRequestKind kind, guint64 page, guint64 serial, const std::string& text)
@@ -102,15 +103,14 @@ bool TChannelClient::Ask(channel::TRequestKind kind, guint64 page, guint64 seria
     std::string body(length, '\0');
     if (!ReadAll(body.data(), body.size()))
         return false;
-    GBytes* bytes = g_bytes_new(body.data(), body.size());
-    GVariant* answer = g_variant_ref_sink(g_variant_new_from_bytes(G_VARIANT_TYPE(channel::kReplyType), bytes, FALSE));
-    g_bytes_unref(bytes);
+    const GBytesPtr bytes(g_bytes_new(body.data(), body.size()));
+    const GVariantPtr answer(
+        g_variant_ref_sink(g_variant_new_from_bytes(G_VARIANT_TYPE(channel::kReplyType), bytes.get(), FALSE)));
     gboolean ok = FALSE;
     const gchar* value = nullptr;
-    g_variant_get(answer, "(b&s)", &ok, &value);
+    g_variant_get(answer.get(), "(b&s)", &ok, &value);
     reply.Ok = ok;
     reply.Text = value ? value : "";
-    g_variant_unref(answer);
     return true;
 }
 

@@ -10,6 +10,9 @@
 // document is gone from its frame, with none.
 #include "webext/ChannelClient.h"
 
+// Header-only holders: this library does not link the program's platform code.
+#include "platform/GObjectPtr.h"
+
 #include <webkit2/webkit-web-extension.h>
 
 #include <memory>
@@ -43,12 +46,8 @@ struct TBinding {
     // The frame, while it still holds this document.
     bool Current()
     {
-        GObject* frame = static_cast<GObject*>(g_weak_ref_get(&Frame));
-        if (!frame)
-            return false;
-        const bool current = GPOINTER_TO_SIZE(g_object_get_data(frame, kSerialKey)) == Serial;
-        g_object_unref(frame);
-        return current;
+        const fab::GObjectPtr<GObject> frame(static_cast<GObject*>(g_weak_ref_get(&Frame)));
+        return frame && GPOINTER_TO_SIZE(g_object_get_data(frame.get(), kSerialKey)) == Serial;
     }
 };
 
@@ -92,15 +91,11 @@ bool ArgumentText(GPtrArray* args, guint index, std::string& text)
         return true;
     JSCContext* context = jsc_value_get_context(value);
     jsc_context_clear_exception(context);
-    gchar* converted = jsc_value_to_string(value);
-    if (jsc_context_get_exception(context)) {
-        g_free(converted);
+    const fab::GCharPtr converted(jsc_value_to_string(value));
+    if (jsc_context_get_exception(context))
         return false;
-    }
-    gchar* valid = g_utf8_make_valid(converted ? converted : "", -1);
-    text = valid;
-    g_free(valid);
-    g_free(converted);
+    const fab::GCharPtr valid(g_utf8_make_valid(converted ? converted.get() : "", -1));
+    text = valid.get();
     return true;
 }
 
@@ -128,16 +123,12 @@ std::string OriginalKey(const char* name)
     return std::string("fab-original-") + name;
 }
 
-JSCValue* OriginalOf(TBinding& binding, const char* name)
+fab::GObjectPtr<JSCValue> OriginalOf(TBinding& binding, const char* name)
 {
-    GObject* frame = static_cast<GObject*>(g_weak_ref_get(&binding.Frame));
-    JSCValue* original =
-        frame && binding.Current() ? static_cast<JSCValue*>(g_object_get_data(frame, OriginalKey(name).c_str())) : nullptr;
-    if (original)
-        g_object_ref(original);
-    if (frame)
-        g_object_unref(frame);
-    return original;
+    const fab::GObjectPtr<GObject> frame(static_cast<GObject*>(g_weak_ref_get(&binding.Frame)));
+    if (!frame || !binding.Current())
+        return {};
+    return fab::GObjectPtr<JSCValue>::ref(static_cast<JSCValue*>(g_object_get_data(frame.get(), OriginalKey(name).c_str())));
 }
 
 // Calls the original with the wrapper's arguments and passes its exception on.
@@ -146,11 +137,9 @@ JSCValue* CallOriginal(JSCValue* original, GPtrArray* args)
     JSCContext* context = jsc_context_get_current();
     JSCValue* result = jsc_value_function_callv(original, args ? args->len : 0,
                                                 args ? reinterpret_cast<JSCValue**>(args->pdata) : nullptr);
-    if (JSCException* failure = jsc_context_get_exception(context)) {
-        g_object_ref(failure);
+    if (auto failure = fab::GObjectPtr<JSCException>::ref(jsc_context_get_exception(context))) {
         jsc_context_clear_exception(context);
-        jsc_context_throw_exception(context, failure);
-        g_object_unref(failure);
+        jsc_context_throw_exception(context, failure.get());
     }
     return result ? result : jsc_value_new_undefined(context);
 }
@@ -167,12 +156,10 @@ JSCValue* on_window_close(GPtrArray* args, gpointer data)
         && Channel->Ask(TRequestKind::Close, binding.Page, binding.Serial, true, binding.Current(), {}, reply) && reply.Ok
         && reply.Text == fab::channel::kClosingAnswer)
         return jsc_value_new_undefined(context);
-    JSCValue* original = OriginalOf(binding, "close");
+    const fab::GObjectPtr<JSCValue> original = OriginalOf(binding, "close");
     if (!original)
         return jsc_value_new_undefined(context);
-    JSCValue* result = CallOriginal(original, args);
-    g_object_unref(original);
-    return result;
+    return CallOriginal(original.get(), args);
 }
 
 // The features reach the program while this very call asks for its window, so they go to
@@ -181,21 +168,18 @@ JSCValue* on_window_open(GPtrArray* args, gpointer data)
 {
     auto& binding = *static_cast<TBinding*>(data);
     JSCContext* context = jsc_context_get_current();
-    JSCValue* original = OriginalOf(binding, "open");
+    const fab::GObjectPtr<JSCValue> original = OriginalOf(binding, "open");
     if (!original)
         return jsc_value_new_null(context);
     std::string features;
-    if (!ArgumentText(args, 2, features)) {
-        g_object_unref(original);
+    if (!ArgumentText(args, 2, features))
         return jsc_value_new_undefined(context);
-    }
     fab::TChannelReply reply;
     const bool told = Channel && Channel->Ask(TRequestKind::OpenBegin, binding.Page, binding.Serial, binding.MainFrame, true,
                                               features, reply);
-    JSCValue* opened = CallOriginal(original, args);
+    JSCValue* opened = CallOriginal(original.get(), args);
     if (told)
         Channel->Ask(TRequestKind::OpenEnd, binding.Page, binding.Serial, binding.MainFrame, true, {}, reply);
-    g_object_unref(original);
     return opened;
 }
 
@@ -221,13 +205,12 @@ void Wrap(JSCContext* context, JSCValue* global, const char* name, JSCValue* (*b
 {
     GObject* frame = G_OBJECT(document.Frame);
     const std::string wrapperKey = std::string("fab-wrapper-") + name;
-    JSCValue* own = jsc_value_object_get_property(global, name);
-    if (jsc_value_is_function(own) && own != g_object_get_data(frame, wrapperKey.c_str()))
-        g_object_set_data_full(frame, OriginalKey(name).c_str(), g_object_ref(own), g_object_unref);
-    g_object_unref(own);
-    JSCValue* wrapper = MakeFunction(context, name, body, document);
-    SetOwnProperty(global, name, wrapper, true);
-    g_object_set_data_full(frame, wrapperKey.c_str(), wrapper, g_object_unref);
+    const fab::GObjectPtr<JSCValue> own(jsc_value_object_get_property(global, name));
+    if (jsc_value_is_function(own.get()) && own.get() != g_object_get_data(frame, wrapperKey.c_str()))
+        g_object_set_data_full(frame, OriginalKey(name).c_str(), g_object_ref(own.get()), g_object_unref);
+    const fab::GObjectPtr<JSCValue> wrapper(MakeFunction(context, name, body, document));
+    SetOwnProperty(global, name, wrapper.get(), true);
+    g_object_set_data_full(frame, wrapperKey.c_str(), g_object_ref(wrapper.get()), g_object_unref);
 }
 
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer)
@@ -241,25 +224,20 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
         Channel->Tell(TRequestKind::Announce, document.Page, serial, uri ? uri : "");
     }
 
-    JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
-    JSCValue* global = jsc_context_get_global_object(context);
-    JSCValue* external = jsc_value_new_object(context, nullptr, nullptr);
-    JSCValue* command = MakeFunction(context, "WX2Command", on_wx2command, document);
-    JSCValue* getValue = MakeFunction(context, "WX2GetValue", on_wx2getvalue, document);
-    SetOwnProperty(external, "WX2Command", command, false);
-    SetOwnProperty(external, "WX2GetValue", getValue, false);
+    const fab::GObjectPtr<JSCContext> context(webkit_frame_get_js_context_for_script_world(frame, world));
+    const fab::GObjectPtr<JSCValue> global(jsc_context_get_global_object(context.get()));
+    const fab::GObjectPtr<JSCValue> external(jsc_value_new_object(context.get(), nullptr, nullptr));
+    const fab::GObjectPtr<JSCValue> command(MakeFunction(context.get(), "WX2Command", on_wx2command, document));
+    const fab::GObjectPtr<JSCValue> getValue(MakeFunction(context.get(), "WX2GetValue", on_wx2getvalue, document));
+    SetOwnProperty(external.get(), "WX2Command", command.get(), false);
+    SetOwnProperty(external.get(), "WX2GetValue", getValue.get(), false);
     // Configurable, so that a window kept from the frame's first, empty document gets the
     // next document's object too.
-    SetOwnProperty(global, "external", external, true);
+    SetOwnProperty(global.get(), "external", external.get(), true);
     if (mainFrame)
-        Wrap(context, global, "close", on_window_close, document);
-    Wrap(context, global, "open", on_window_open, document);
-    jsc_context_clear_exception(context);
-    g_object_unref(getValue);
-    g_object_unref(command);
-    g_object_unref(external);
-    g_object_unref(global);
-    g_object_unref(context);
+        Wrap(context.get(), global.get(), "close", on_window_close, document);
+    Wrap(context.get(), global.get(), "open", on_window_open, document);
+    jsc_context_clear_exception(context.get());
 }
 
 }
