@@ -7,6 +7,7 @@
 //   scripts/with-xvfb build/bench/bench_close_edits [--counts <n,n>] [--rounds <r>]
 //
 // The same executable is one close when run as: bench_close_edits --sample <folder>
+#include "BenchSupport.h"
 #include "engine/MainWindow.h"
 #include "platform/ProcessFolders.h"
 #include "platform/SettingsStore.h"
@@ -30,6 +31,8 @@
 #include <vector>
 
 namespace {
+
+using fab::bench::Median;
 
 using Clock = std::chrono::steady_clock;
 
@@ -161,11 +164,6 @@ std::optional<TSample> Measure(const std::string& self, const fab::test::Scratch
     return sample;
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 }
 

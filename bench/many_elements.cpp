@@ -13,6 +13,7 @@
 // The web views are recording doubles: a real view is a web process of its own, which
 // forty thousand of would not fit in memory; what grows with their number here is the
 // engine's side (the elements, their widgets on the window, their placing).
+#include "BenchSupport.h"
 #include "engine/Elements.h"
 #include "engine/MainWindow.h"
 #include "platform/ProcessFolders.h"
@@ -37,6 +38,9 @@
 #include <vector>
 
 namespace {
+
+using fab::bench::Median;
+using fab::bench::ParseCounts;
 
 using Clock = std::chrono::steady_clock;
 constexpr int TimeoutSeconds = 600;
@@ -230,25 +234,7 @@ std::unique_ptr<fab::test::ScratchDir> Project(const TKind& kind, int n)
     return dir;
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
-std::vector<int> ParseCounts(const std::string& text)
-{
-    std::vector<int> counts;
-    size_t start = 0;
-    while (start <= text.size()) {
-        const size_t comma = text.find(',', start);
-        counts.push_back(std::atoi(text.substr(start, comma - start).c_str()));
-        if (comma == std::string::npos)
-            break;
-        start = comma + 1;
-    }
-    return counts;
-}
 
 }
 

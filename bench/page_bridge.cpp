@@ -6,6 +6,7 @@
 // performance.now(); the rounds alternate between the two, and the medians are compared.
 // The target: a call at most a quarter of the scheme's round trip.
 // Run on a display: scripts/with-xvfb build/bench/bench_page_bridge [calls per round] [rounds]
+#include "BenchSupport.h"
 #include "platform/ProcessFolders.h"
 #include "platform/WebKitBrowser.h"
 #include "support/GtkTestUtils.h"
@@ -25,6 +26,8 @@
 #include <vector>
 
 namespace {
+
+using fab::bench::Median;
 
 constexpr const char* kScheme = "bench-scheme";
 constexpr int DefaultCalls = 2000;
@@ -130,12 +133,6 @@ std::optional<double> RunRound(WebKitWebView* view, int calls, std::string& erro
     return result->Micros;
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 
 struct TCandidate {
     const char* Name;

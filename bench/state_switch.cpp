@@ -9,6 +9,7 @@
 //   scripts/with-xvfb build/bench/bench_state_switch [--counts <n,n>] [--rounds <r>] [--switches <s>]
 //
 // The same executable is one start when run as: bench_state_switch --sample <folder> <switches>
+#include "BenchSupport.h"
 #include "engine/Elements.h"
 #include "engine/MainWindow.h"
 #include "platform/ProcessFolders.h"
@@ -32,6 +33,9 @@
 #include <vector>
 
 namespace {
+
+using fab::bench::Median;
+using fab::bench::ParseCounts;
 
 using Clock = std::chrono::steady_clock;
 constexpr int TimeoutSeconds = 300;
@@ -210,25 +214,7 @@ std::optional<TSample> Measure(const std::string& self, const fab::test::Scratch
     return sample;
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
-std::vector<int> ParseCounts(const std::string& text)
-{
-    std::vector<int> counts;
-    size_t start = 0;
-    while (start <= text.size()) {
-        const size_t comma = text.find(',', start);
-        counts.push_back(std::atoi(text.substr(start, comma - start).c_str()));
-        if (comma == std::string::npos)
-            break;
-        start = comma + 1;
-    }
-    return counts;
-}
 
 }
 

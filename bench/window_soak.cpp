@@ -7,6 +7,7 @@
 // Run on a display: scripts/with-xvfb build/bench/bench_window_soak [windows]
 //
 // The same executable is the bare window when started as: bench_window_soak --bare <address>
+#include "BenchSupport.h"
 #include "support/LocalHttpServer.h"
 
 #include <glib.h>
@@ -26,6 +27,10 @@
 #include <vector>
 
 namespace {
+
+using fab::bench::SpinFor;
+using fab::bench::SpinUntil;
+using fab::bench::RssKiB;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -79,37 +84,8 @@ int RunBareWindow(int argc, char** argv)
     return 0;
 }
 
-void SpinFor(int milliseconds)
-{
-    const auto end = Clock::now() + std::chrono::milliseconds(milliseconds);
-    while (Clock::now() < end) {
-        g_main_context_iteration(nullptr, FALSE);
-        g_usleep(1000);
-    }
-}
 
-bool SpinUntil(const std::function<bool()>& condition, int timeoutMs)
-{
-    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!condition()) {
-        if (Clock::now() > end)
-            return false;
-        g_main_context_iteration(nullptr, FALSE);
-        g_usleep(200);
-    }
-    return true;
-}
 
-// Resident memory of a process in KiB, from /proc; 0 when it is gone.
-long RssKiB(int pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::strtol(line.c_str() + 6, nullptr, 10);
-    return 0;
-}
 
 struct Candidate {
     std::string Name;
