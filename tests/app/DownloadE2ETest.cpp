@@ -108,13 +108,6 @@ protected:
         return names;
     }
 
-    static std::string Read(const fs::path& file)
-    {
-        std::ifstream in(file, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
 
     std::unique_ptr<Display, DisplayCloser> m_display;
     LocalHttpServer m_server;
@@ -130,7 +123,7 @@ TEST_F(DownloadE2ETest, AnAttachmentIsSavedWhereTheUserSaysUnderTheServersName)
     EXPECT_TRUE(Files(Downloads()).empty()) << "nothing is written before the answer";
     PressIn(*chooser, XK_Return);
     ASSERT_TRUE(SpinUntil([&] { return fs::exists(Downloads() / "report.txt"); })) << run->Stderr();
-    EXPECT_EQ(Read(Downloads() / "report.txt"), "the report\n");
+    EXPECT_EQ(ReadFileBytes(Downloads() / "report.txt"), "the report\n");
     EXPECT_TRUE(WaitForTopLevel(run->Pid(), "Download")) << "the transfer is shown";
     SpinFor(300);
     EXPECT_EQ(Files(Downloads()), (std::set<std::string>{"report.txt"})) << "no partial file stays";
@@ -185,7 +178,7 @@ TEST_F(DownloadE2ETest, AnExistingFileIsReplacedOnlyWhenTheUserAgrees)
     PressIn(*chooser, XK_Escape);
     PressIn(*chooser, XK_Escape);
     SpinFor(500);
-    EXPECT_EQ(Read(Downloads() / "report.txt"), "old");
+    EXPECT_EQ(ReadFileBytes(Downloads() / "report.txt"), "old");
     EXPECT_EQ(Files(Downloads()), (std::set<std::string>{"report.txt"}));
 
     // Asked again, the user agrees to replace it.
@@ -194,7 +187,7 @@ TEST_F(DownloadE2ETest, AnExistingFileIsReplacedOnlyWhenTheUserAgrees)
     PressIn(*chooser, XK_Return);
     SpinFor(500);
     PressIn(*chooser, XK_Return);
-    EXPECT_TRUE(SpinUntil([&] { return Read(Downloads() / "report.txt") == "the report\n"; })) << run->Stderr();
+    EXPECT_TRUE(SpinUntil([&] { return ReadFileBytes(Downloads() / "report.txt") == "the report\n"; })) << run->Stderr();
     SpinFor(300);
     EXPECT_EQ(Files(Downloads()), (std::set<std::string>{"report.txt"}));
 
@@ -211,7 +204,7 @@ TEST_F(DownloadE2ETest, AnExistingFileIsReplacedOnlyWhenTheUserAgrees)
     m_server.FinishDownloads();
     ASSERT_TRUE(SpinUntil([&] { return fs::exists(Downloads() / "slow (1).bin"); }, 10000)) << run->Stderr();
     SpinFor(300);
-    EXPECT_EQ(Read(Downloads() / "slow.bin"), "made meanwhile");
+    EXPECT_EQ(ReadFileBytes(Downloads() / "slow.bin"), "made meanwhile");
     EXPECT_EQ(fs::file_size(Downloads() / "slow (1).bin"), 10 * 64 * 1024u);
     EXPECT_EQ(Files(Downloads()), (std::set<std::string>{"report.txt", "slow.bin", "slow (1).bin"}));
 }

@@ -91,13 +91,6 @@ protected:
         return names;
     }
 
-    static std::string Read(const fs::path& file)
-    {
-        std::ifstream in(file, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
 
     static std::string Whole()
     {
@@ -121,9 +114,9 @@ TEST_F(DownloadTest, AFileThatTakesTheNameDuringTheTransferStaysAndTheDownloadTa
     server.FinishDownloads();
     ASSERT_TRUE(SpinUntil([&] { return fs::exists(Folder() / "slow (2).bin"); }, 10000)) << Shown();
     SpinFor(200);
-    EXPECT_EQ(Read(Folder() / "slow.bin"), "made meanwhile");
-    EXPECT_EQ(Read(Folder() / "slow (1).bin"), "an older copy");
-    EXPECT_EQ(Read(Folder() / "slow (2).bin"), Whole());
+    EXPECT_EQ(ReadFileBytes(Folder() / "slow.bin"), "made meanwhile");
+    EXPECT_EQ(ReadFileBytes(Folder() / "slow (1).bin"), "an older copy");
+    EXPECT_EQ(ReadFileBytes(Folder() / "slow (2).bin"), Whole());
     EXPECT_EQ(Files(), (std::set<std::string>{"slow.bin", "slow (1).bin", "slow (2).bin"})) << "no partial file stays";
     const std::string shown = Shown();
     EXPECT_NE(shown.find("Saved slow (2).bin in " + Folder().string()), std::string::npos) << shown;
@@ -135,7 +128,7 @@ TEST_F(DownloadTest, AFinishedTransferTakesTheChosenNameWhenItIsStillFree)
     server.FinishDownloads();
     ASSERT_TRUE(SpinUntil([&] { return fs::exists(Folder() / "slow.bin"); }, 10000)) << Shown();
     SpinFor(200);
-    EXPECT_EQ(Read(Folder() / "slow.bin"), Whole());
+    EXPECT_EQ(ReadFileBytes(Folder() / "slow.bin"), Whole());
     EXPECT_EQ(Files(), (std::set<std::string>{"slow.bin"}));
     EXPECT_EQ(Shown(), "Saved slow.bin in " + Folder().string());
 }
