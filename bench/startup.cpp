@@ -43,7 +43,7 @@ using fab::bench::RssKiB;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int Rounds = 5;
+constexpr int Rounds = 9;
 constexpr int LoadTimeoutMs = 30000;
 // Lets the web processes finish what they do after the load before memory is read.
 constexpr int SettleMs = 1500;
@@ -160,6 +160,11 @@ std::optional<Sample> Measure(const Candidate& c, fab::test::LocalHttpServer& se
     }
     KillTree(pid);
     g_spawn_close_pid(pid);
+    // A program killed this way leaves its unpacked project behind: the next start should
+    // not find the disk busy writing back the last one's.
+    if (!c.TempDir.empty())
+        for (const auto& entry : fs::directory_iterator(c.TempDir))
+            fs::remove_all(entry.path());
     if (!loaded) {
         std::fprintf(stderr, "%s: the page did not load within %d ms\n", c.Name.c_str(), LoadTimeoutMs);
         return std::nullopt;
@@ -357,11 +362,16 @@ int main(int argc, char** argv)
 
     for (const Case& c : cases) {
         const double ot = Median(c.OurTimes), bt = Median(c.BareTimes);
+        // Each round's two starts ran one after the other: the median of their ratios lets a
+        // slow phase of the machine cancel out.
+        std::vector<double> ratios;
+        for (size_t round = 0; round < c.OurTimes.size(); ++round)
+            ratios.push_back(c.OurTimes[round] / c.BareTimes[round]);
         const double om = Median(c.OurMemory) / 1024.0, bm = Median(c.BareMemory) / 1024.0;
         std::printf("%s (median of %d)\n", c.Title, Rounds);
         std::printf("  %-24s %8.3f s\n", c.Ours.Name.c_str(), ot);
         std::printf("  %-24s %8.3f s\n", c.Bare.Name.c_str(), bt);
-        std::printf("  ratio fabrikor / bare: %.2f\n", ot / bt);
+        std::printf("  ratio fabrikor / bare: %.2f (median of the rounds' ratios %.2f)\n", ot / bt, Median(ratios));
         std::printf("memory of all processes after the load (sum of RSS, median of %d)\n", Rounds);
         std::printf("  %-24s %8.1f MB\n", c.Ours.Name.c_str(), om);
         std::printf("  %-24s %8.1f MB\n", c.Bare.Name.c_str(), bm);

@@ -9,7 +9,9 @@
 #include "platform/ExecutableResource.h"
 #include "platform/GObjectPtr.h"
 #include "platform/PageChannel.h"
+#include "platform/SettingsStore.h"
 #include "platform/SystemDialogs.h"
+#include "platform/WebKitBrowser.h"
 #include "resources/Resources.h"
 #include "skinwin/KUtilities.h"
 
@@ -51,11 +53,15 @@ private:
 // The running application: its main window, the background form and the loop.
 class TApplication {
 public:
-    explicit TApplication(std::vector<std::string> arguments)
+    TApplication(std::vector<std::string> arguments, std::unique_ptr<TSettingsStore> settings,
+                 std::unique_ptr<TWebBrowser> browser)
     {
         TMainWindowOptions options;
         options.Arguments = std::move(arguments);
         options.ExecutableName = ExecutablePath();
+        options.Settings = std::move(settings);
+        auto made = std::make_shared<std::unique_ptr<TWebBrowser>>(std::move(browser));
+        options.MakeBrowser = [made](const TSettingsStore*) { return std::move(*made); };
         m_main = std::make_unique<TWXMainWindow>(std::move(options));
         m_main->OnTerminate = [this] { Terminate(); };
         m_background = std::make_unique<TBackgroundForm>();
@@ -126,12 +132,16 @@ private:
     bool m_closing = false;
 };
 
-void RunApplication(std::vector<std::string> arguments)
+void RunApplication(std::vector<std::string> arguments, TBaseDirChoice& baseDir)
 {
     std::unique_ptr<TApplication> application;
     try {
-        ChooseBaseDir();
-        application = std::make_unique<TApplication>(std::move(arguments));
+        // The main web view, and with it WebKit's network process, starts while the project
+        // is still being unpacked; it reads nothing of the project before its first page.
+        auto settings = std::make_unique<TSettingsStore>(TSettingsStore::ForProgram());
+        auto browser = std::make_unique<WebKitBrowser>(settings.get());
+        baseDir.Wait();
+        application = std::make_unique<TApplication>(std::move(arguments), std::move(settings), std::move(browser));
     } catch (const std::exception& error) {
         // A start-up stopped by a signal was asked to end; it has no failure to report.
         if (!EndSignalled())
@@ -171,13 +181,16 @@ int RunWithGuards(int argc, char** argv)
     const ResourcesGuard resources;
     const StartupCleanup cleanup;
     const SkinWinGuard skinWin;
+    // Goes before the clean-up deletes the temporary folder, so that no unpacking writes
+    // into it any more.
+    TBaseDirChoice baseDir;
     if (!gtk_init_check(&argc, &argv)) {
         ShowErrorBox("EOSError", "Cannot open the display");
         return 1;
     }
     return Guarded("RunWithGuards", 1, [&] {
         // GTK has taken its own options (--display, --name, ...) out of the list by now.
-        RunApplication(ProgramArguments(argc, argv));
+        RunApplication(ProgramArguments(argc, argv), baseDir);
         return 0;
     });
 }

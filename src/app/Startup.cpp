@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace fab {
 
@@ -24,9 +25,14 @@ void RegisterExitCleanup()
     (void)registered;
 }
 
-void StopWhenSignalled()
+bool Stopping(const std::function<bool()>& abandoned)
 {
-    if (EndSignalled())
+    return EndSignalled() || (abandoned && abandoned());
+}
+
+void StopWhenAsked(const std::function<bool()>& abandoned)
+{
+    if (Stopping(abandoned))
         throw EExtractInterrupted("The unpacking was interrupted");
 }
 
@@ -39,7 +45,7 @@ std::string FolderWithSlash(const std::string& file)
 
 }
 
-void ChooseBaseDir(const std::string& executable, const std::string& imageFile)
+void ChooseBaseDir(const std::string& executable, const std::string& imageFile, const std::function<bool()>& abandoned)
 {
     if (!HasProjectResource(imageFile)) {
         BaseDir = FolderWithSlash(executable);
@@ -51,16 +57,42 @@ void ChooseBaseDir(const std::string& executable, const std::string& imageFile)
     RegisterExitCleanup();
     CreateTempFolder();
     const std::string saved = TempFolder + "/Data.Wyv";
-    StopWhenSignalled();
+    StopWhenAsked(abandoned);
     SaveProjectResource(imageFile, saved);
-    StopWhenSignalled();
-    ExtractProject(saved, kDefaultExtractLimit, EndSignalled);
+    StopWhenAsked(abandoned);
+    ExtractProject(saved, kDefaultExtractLimit, [&] { return Stopping(abandoned); });
     BaseDir = TempFolder + "/";
 }
 
 void ChooseBaseDir()
 {
     ChooseBaseDir(ExecutablePath(), kSelfExecutable);
+}
+
+TBaseDirChoice::TBaseDirChoice()
+    : m_thread([this] {
+        try {
+            ChooseBaseDir(ExecutablePath(), kSelfExecutable, [this] { return m_abandoned.load(); });
+        } catch (...) {
+            m_failure = std::current_exception();
+        }
+    })
+{
+}
+
+TBaseDirChoice::~TBaseDirChoice()
+{
+    m_abandoned = true;
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void TBaseDirChoice::Wait()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+    if (m_failure)
+        std::rethrow_exception(std::exchange(m_failure, nullptr));
 }
 
 StartupCleanup::~StartupCleanup()

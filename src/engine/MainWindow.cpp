@@ -86,7 +86,8 @@ TWXMainWindow::TWXMainWindow(TMainWindowOptions options)
     , m_options(std::move(options))
 {
     WindowPart = this;
-    m_settings = std::make_unique<TSettingsStore>(TSettingsStore::ForProgram());
+    m_settings = m_options.Settings ? std::move(m_options.Settings)
+                                    : std::make_unique<TSettingsStore>(TSettingsStore::ForProgram());
     m_desktop = m_options.Desktop ? m_options.Desktop : std::make_shared<TShellDesktop>();
     m_web = m_options.MakeBrowser ? m_options.MakeBrowser(m_settings.get())
                                   : std::make_unique<WebKitBrowser>(m_settings.get());

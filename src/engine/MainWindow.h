@@ -51,6 +51,8 @@ struct TMainWindowOptions {
     std::unique_ptr<TElementFactory> Factory;
     // The desktop the commands start programs and clients on; the real one when empty.
     std::shared_ptr<TDesktop> Desktop;
+    // The program's settings; those of TSettingsStore::ForProgram when empty.
+    std::unique_ptr<TSettingsStore> Settings;
     // Makes the main web view's browser; WebKit when empty.
     std::function<std::unique_ptr<TWebBrowser>(const TSettingsStore* settings)> MakeBrowser;
     // The open dialog of the command "Open"; the platform's when empty.

@@ -237,6 +237,20 @@ TEST_F(EmbeddedProgramTest, ASignalDuringTheUnpackingRemovesTheFolder)
     }
 }
 
+// The unpacking runs while GTK starts: a program that cannot open its display stops it and
+// leaves nothing behind.
+TEST_F(EmbeddedProgramTest, AProgramWithoutADisplayStopsItsUnpackingAndLeavesNothing)
+{
+    const fs::path project = SampleProject();
+    std::ofstream(project / "Additional" / "big.bin", std::ios::binary) << std::string(256u << 20, '\0');
+    const fs::path browser = Pack(project);
+    test::ProgramRun process(browser, {}, { { "TMPDIR", tmp().string() }, { "DISPLAY", ":9876" } });
+    ASSERT_TRUE(process.WaitExit(15000));
+    EXPECT_EQ(process.ExitCode(), 1);
+    EXPECT_THAT(process.Stderr(), HasSubstr("Cannot open the display"));
+    EXPECT_TRUE(TmpIsEmpty());
+}
+
 // The folder's path is absolute whatever TMPDIR says: the error names the saved project by it.
 TEST_F(EmbeddedProgramTest, ARelativeTmpdirGivesAnAbsoluteFolder)
 {
