@@ -123,11 +123,88 @@ TLayoutInput LayoutInputFor(TWXFabrikor& main, int left, int top, int width, con
     return input;
 }
 
-TControlBox::TControlBox(GtkWidget* content)
-    : m_box(GObjectPtr<GtkWidget>::refSink(gtk_layout_new(nullptr, nullptr)))
+}
+
+// A box that hosts nothing needs one window, where a layout has two: thousands of labels
+// move and draw half the windows. Otherwise it is what a layout is to its one child: it asks
+// for no size of its own, places the child at its corner at the child's own size, cuts it
+// off at its bounds, and its window takes the events a layout's takes and no more, so that
+// a click passes through it to the window below as it passes through a layout.
+struct FabSingleBox {
+    GtkEventBox parent;
+};
+
+struct FabSingleBoxClass {
+    GtkEventBoxClass parent_class;
+};
+
+G_DEFINE_TYPE(FabSingleBox, fab_single_box, GTK_TYPE_EVENT_BOX)
+
+static void fab_single_box_no_size(GtkWidget*, gint* minimum, gint* natural)
+{
+    *minimum = 0;
+    *natural = 0;
+}
+
+static void fab_single_box_size_allocate(GtkWidget* widget, GtkAllocation* allocation)
+{
+    gtk_widget_set_allocation(widget, allocation);
+    if (gtk_widget_get_realized(widget))
+        gdk_window_move_resize(gtk_widget_get_window(widget), allocation->x, allocation->y, allocation->width,
+                               allocation->height);
+    GtkWidget* child = gtk_bin_get_child(GTK_BIN(widget));
+    if (!child || !gtk_widget_get_visible(child))
+        return;
+    GtkRequisition size;
+    gtk_widget_get_preferred_size(child, &size, nullptr);
+    GtkAllocation placed{0, 0, size.width, size.height};
+    gtk_widget_size_allocate(child, &placed);
+}
+
+static void fab_single_box_realize(GtkWidget* widget)
+{
+    GTK_WIDGET_CLASS(fab_single_box_parent_class)->realize(widget);
+    if (GdkWindow* window = gtk_widget_get_window(widget))
+        gdk_window_set_events(window, static_cast<GdkEventMask>(gtk_widget_get_events(widget) | GDK_EXPOSURE_MASK
+                                                                 | GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK));
+}
+
+static void fab_single_box_class_init(FabSingleBoxClass* klass)
+{
+    GtkWidgetClass* widget = GTK_WIDGET_CLASS(klass);
+    widget->get_preferred_width = fab_single_box_no_size;
+    widget->get_preferred_height = fab_single_box_no_size;
+    widget->size_allocate = fab_single_box_size_allocate;
+    widget->realize = fab_single_box_realize;
+}
+
+static void fab_single_box_init(FabSingleBox* box)
+{
+    // The box's background is its element's colour or nothing, never the theme's.
+    gtk_widget_set_app_paintable(GTK_WIDGET(box), TRUE);
+}
+
+namespace fab {
+
+namespace {
+
+GtkWidget* NewBox(TControlBox::THosting hosting)
+{
+    if (hosting == TControlBox::THosting::Controls)
+        return gtk_layout_new(nullptr, nullptr);
+    return GTK_WIDGET(g_object_new(fab_single_box_get_type(), nullptr));
+}
+
+}
+
+TControlBox::TControlBox(GtkWidget* content, THosting hosting)
+    : m_box(GObjectPtr<GtkWidget>::refSink(NewBox(hosting)))
     , m_content(content)
 {
-    gtk_layout_put(GTK_LAYOUT(m_box.get()), content, 0, 0);
+    if (GTK_IS_LAYOUT(m_box.get()))
+        gtk_layout_put(GTK_LAYOUT(m_box.get()), content, 0, 0);
+    else
+        gtk_container_add(GTK_CONTAINER(m_box.get()), content);
     gtk_widget_show(content);
     gtk_widget_show(m_box.get());
     g_signal_connect(m_box.get(), "draw", G_CALLBACK(on_box_draw), this);

@@ -75,7 +75,10 @@ TLayoutInput LayoutInputFor(TWXFabrikor& main, int left, int top, int width, con
 // transparent, and follows its parent's size by its anchors between two layouts.
 class TControlBox {
 public:
-    explicit TControlBox(GtkWidget* content);
+    // Whether other elements' controls may be placed inside the box.
+    enum class THosting { Controls, Nothing };
+
+    explicit TControlBox(GtkWidget* content, THosting hosting = THosting::Controls);
     ~TControlBox();
     TControlBox(const TControlBox&) = delete;
     TControlBox& operator=(const TControlBox&) = delete;

@@ -50,7 +50,7 @@ TXLabel::TXLabel(TWXFabrikor& owner)
     gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
     gtk_label_set_yalign(GTK_LABEL(label), 0.0f);
     gtk_label_set_single_line_mode(GTK_LABEL(label), TRUE);
-    Control = std::make_unique<TControlBox>(label);
+    Control = std::make_unique<TControlBox>(label, TControlBox::THosting::Nothing);
     MeasureMainWindow(*Control, owner);
     Control->SetBounds(TBounds{0, 0, DefaultLabelWidth, m_height});
     Control->SetBackground(m_color);

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <unordered_map>
-#include <unordered_set>
 
 // A group is a GtkFixed that holds its children and places them, but draws none of them:
 // its container draws every grouped child itself, in the container's drawing order, after
@@ -109,17 +109,35 @@ void DeleteOrder(gpointer order)
     delete static_cast<TDrawingOrder*>(order);
 }
 
+// Orders (item, position) pairs by item, then position: a total order on pointers.
+template<typename T>
+bool ByItemThenPosition(const std::pair<T*, size_t>& a, const std::pair<T*, size_t>& b)
+{
+    if (a.first != b.first)
+        return std::less<T*>{}(a.first, b.first);
+    return a.second < b.second;
+}
+
 // The items in order, each once, where it stands last: what is brought to the front twice
-// ends where it was brought the second time.
+// ends where it was brought the second time. Sorted pairs rather than a hash set, since a
+// state may bring thousands of controls to the front at each switch.
 template<typename T>
 std::vector<T*> LastOccurrences(const std::vector<T*>& items)
 {
-    std::unordered_set<T*> seen;
+    std::vector<std::pair<T*, size_t>> keyed;
+    keyed.reserve(items.size());
+    for (size_t i = 0; i < items.size(); ++i)
+        keyed.emplace_back(items[i], i);
+    std::sort(keyed.begin(), keyed.end(), ByItemThenPosition<T>);
+    std::vector<bool> last(items.size(), false);
+    for (size_t k = 0; k < keyed.size(); ++k)
+        if (k + 1 == keyed.size() || keyed[k + 1].first != keyed[k].first)
+            last[keyed[k].second] = true;
     std::vector<T*> result;
-    for (auto it = items.rbegin(); it != items.rend(); ++it)
-        if (seen.insert(*it).second)
-            result.push_back(*it);
-    std::reverse(result.begin(), result.end());
+    result.reserve(items.size());
+    for (size_t i = 0; i < items.size(); ++i)
+        if (last[i])
+            result.push_back(items[i]);
     return result;
 }
 
@@ -155,13 +173,16 @@ void StackOnTop(GdkWindow* parent, const std::vector<GdkWindow*>& windows)
     // Topmost first, as GDK lists the children of a window.
     const std::vector<GdkWindow*> bottomUp = LastOccurrences(windows);
     const std::vector<GdkWindow*> target(bottomUp.rbegin(), bottomUp.rend());
-    std::unordered_map<GdkWindow*, size_t> position;
+    std::vector<std::pair<GdkWindow*, size_t>> position;
     for (GList* l = gdk_window_peek_children(parent); l; l = l->next)
-        position.emplace(static_cast<GdkWindow*>(l->data), position.size());
+        position.emplace_back(static_cast<GdkWindow*>(l->data), position.size());
+    std::sort(position.begin(), position.end(), ByItemThenPosition<GdkWindow>);
     std::vector<size_t> now;
+    now.reserve(target.size());
     for (GdkWindow* w : target) {
-        const auto found = position.find(w);
-        now.push_back(found == position.end() ? SIZE_MAX : found->second);
+        const auto found = std::lower_bound(position.begin(), position.end(), std::pair<GdkWindow*, size_t>{w, 0},
+                                            ByItemThenPosition<GdkWindow>);
+        now.push_back(found == position.end() || found->first != w ? SIZE_MAX : found->second);
     }
     const std::vector<bool> kept = LongestIncreasing(now);
     // The windows that stay must have none but listed ones above them; else, or for a

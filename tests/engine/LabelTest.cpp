@@ -2,6 +2,8 @@
 // real main window, where GTK places them and a state lays them out with the window's growth.
 #include "MainWindowFixture.h"
 #include "support/SkinFixtureFiles.h"
+#include "support/XPointer.h"
+#include <gdk/gdkx.h>
 
 #include "engine/Elements.h"
 #include "engine/Label.h"
@@ -193,6 +195,25 @@ TEST_F(LabelWindowTest, ALongTextIsCutAtTheLabelsWidth)
                      {"Object=Label", "Name=L", "Left=10", "Top=20", "Width=30", "end"}));
     ShowAndWaitFor("/start.html");
     EXPECT_EQ(Placed("L").width, 30);
+}
+
+// A label takes no press: one on it drags the window as one on the skin beside it does.
+TEST_F(LabelWindowTest, APressOnALabelDragsTheWindowAsOneOnTheSkin)
+{
+    Make(Description({"Object=Label", "Name=L", "Parent=Main Dialog", "Color=$0000FF", "Height=20", "end"},
+                     {"Object=Label", "Name=L", "Left=10", "Top=20", "Width=50", "end"}));
+    ShowAndWaitFor("/start.html");
+    ASSERT_EQ(Placed("L").width, 50);
+    GdkWindow* form = gtk_widget_get_window(m_main->Form().Widget());
+    auto origin = [&] {
+        std::pair<int, int> at;
+        gdk_window_get_origin(form, &at.first, &at.second);
+        return at;
+    };
+    const auto [x0, y0] = origin();
+    DragFrom(GDK_WINDOW_XDISPLAY(form), x0 + 35, y0 + 30, 40, 30);
+    EXPECT_TRUE(SpinUntil([&] { return origin() == std::pair{x0 + 40, y0 + 30}; }, 3000))
+        << origin().first - x0 << "," << origin().second - y0;
 }
 
 TEST_F(LabelWindowTest, OnAPanelTheLabelGrowsWithTheMainWindowAsIfItSatThere)

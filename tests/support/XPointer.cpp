@@ -39,6 +39,25 @@ void DoubleClickAt(Display* display, int x, int y)
     ClickAt(display, x, y);
 }
 
+void DragFrom(Display* display, int x, int y, int dx, int dy)
+{
+    auto moveTo = [&](int px, int py) {
+        XTestFakeMotionEvent(display, -1, px, py, CurrentTime);
+        XSync(display, False);
+        HandlePendingEvents();
+    };
+    moveTo(x, y);
+    LeftButton(display, true);
+    XSync(display, False);
+    HandlePendingEvents();
+    constexpr int Steps = 4;
+    for (int step = 1; step <= Steps; ++step)
+        moveTo(x + dx * step / Steps, y + dy * step / Steps);
+    LeftButton(display, false);
+    XSync(display, False);
+    HandlePendingEvents();
+}
+
 void ClickInWidget(GtkWidget* widget, int x, int y)
 {
     GtkWidget* top = gtk_widget_get_toplevel(widget);
