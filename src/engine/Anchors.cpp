@@ -3,6 +3,7 @@
 #include "platform/CallbackGuard.h"
 
 #include <cmath>
+#include <vector>
 
 namespace fab {
 
@@ -47,30 +48,141 @@ GtkWidget* SizedAncestor(GtkWidget* container)
     return top && gtk_widget_is_toplevel(top) ? top : container;
 }
 
+// Every control anchored to one parent is served by one watch of that parent: one handler of
+// its allocation and one idle after it, however many controls there are. A handler and an
+// idle source of their own for each of thousands of controls would cost more than the
+// controls' own moves at every layout pass.
+class TAnchorWatch {
+public:
+    static TAnchorWatch& Of(GtkWidget* parent)
+    {
+        if (auto* watch = static_cast<TAnchorWatch*>(g_object_get_qdata(G_OBJECT(parent), Quark())))
+            return *watch;
+        auto* watch = new TAnchorWatch(parent);
+        g_object_set_qdata_full(G_OBJECT(parent), Quark(), watch, [](gpointer w) { delete static_cast<TAnchorWatch*>(w); });
+        return *watch;
+    }
+
+    TAnchorWatch(const TAnchorWatch&) = delete;
+    TAnchorWatch& operator=(const TAnchorWatch&) = delete;
+
+    void Add(TAnchoring& anchoring)
+    {
+        anchoring.m_slot = m_members.size();
+        m_members.push_back(&anchoring);
+    }
+
+    void Remove(TAnchoring& anchoring)
+    {
+        m_members[anchoring.m_slot] = nullptr;
+        anchoring.m_slot = SIZE_MAX;
+        anchoring.m_waiting = false;
+        ++m_removed;
+        // Slots are reused only once no idle walks them.
+        if (!m_idle && m_removed > m_members.size() / 2)
+            Compact();
+    }
+
+private:
+    // The handler goes with the parent's signal handlers, when it is disposed.
+    explicit TAnchorWatch(GtkWidget* parent)
+    {
+        g_signal_connect(parent, "size-allocate", G_CALLBACK(on_parent_size_allocate), this);
+    }
+
+    // The parent is being finalised: every control has let go of it already.
+    ~TAnchorWatch()
+    {
+        if (m_idle)
+            g_source_remove(m_idle);
+    }
+
+    static GQuark Quark()
+    {
+        static const GQuark quark = g_quark_from_static_string("fab-anchor-watch");
+        return quark;
+    }
+
+    void Compact()
+    {
+        size_t kept = 0;
+        for (TAnchoring* member : m_members)
+            if (member) {
+                member->m_slot = kept;
+                m_members[kept++] = member;
+            }
+        m_members.resize(kept);
+        m_removed = 0;
+    }
+
+    static void on_parent_size_allocate(GtkWidget*, GdkRectangle* allocation, gpointer self)
+    {
+        Guarded("TAnchorWatch::on_parent_size_allocate", [&] {
+            auto* watch = static_cast<TAnchorWatch*>(self);
+            for (TAnchoring* member : watch->m_members)
+                if (member)
+                    member->Allocated(allocation->width, allocation->height);
+            if (!watch->m_idle)
+                watch->m_idle = g_idle_add_full(G_PRIORITY_HIGH_IDLE, on_idle, watch, nullptr);
+        });
+    }
+
+    // A control's move may add controls to this parent or take some away: the walk reads the
+    // list as it stands, and slots left empty stay empty until it is over.
+    static gboolean on_idle(gpointer self)
+    {
+        auto* watch = static_cast<TAnchorWatch*>(self);
+        for (size_t i = 0; i < watch->m_members.size(); ++i)
+            if (TAnchoring* member = watch->m_members[i])
+                member->TakeAllocation();
+        watch->m_idle = 0;
+        if (watch->m_removed > 0)
+            watch->Compact();
+        return G_SOURCE_REMOVE;
+    }
+
+    guint m_idle = 0;
+    std::vector<TAnchoring*> m_members;
+    size_t m_removed = 0;
+};
+
 TAnchoring::~TAnchoring()
 {
     Watch(nullptr);
 }
 
-void TAnchoring::StopWaiting()
-{
-    if (m_idle)
-        g_source_remove(m_idle);
-    m_idle = 0;
-}
-
 void TAnchoring::Watch(GtkWidget* parent)
 {
-    StopWaiting();
-    if (m_handler)
-        g_signal_handler_disconnect(m_parent.get(), m_handler);
-    m_handler = 0;
-    // Our own reference keeps the container alive until the handler is gone, whichever of
-    // the two is freed first.
+    if (m_parent && m_slot != SIZE_MAX)
+        TAnchorWatch::Of(m_parent.get()).Remove(*this);
+    // Our own reference keeps the container, and with it its watch, alive until this control
+    // has left the watch, whichever of the two is freed first.
     m_parent = GObjectPtr<GtkWidget>::ref(parent);
     m_hasRule = false;
     if (parent)
-        m_handler = g_signal_connect(parent, "size-allocate", G_CALLBACK(on_parent_size_allocate), this);
+        TAnchorWatch::Of(parent).Add(*this);
+}
+
+void TAnchoring::Allocated(int width, int height)
+{
+    m_pendingWidth = width;
+    m_pendingHeight = height;
+    m_waiting = true;
+}
+
+void TAnchoring::TakeAllocation()
+{
+    if (!m_waiting)
+        return;
+    m_waiting = false;
+    Guarded("TAnchoring::TakeAllocation", [&] {
+        std::optional<std::pair<int, int>> size;
+        if (ParentSize)
+            size = ParentSize();
+        if (!size)
+            size = std::pair{m_pendingWidth, m_pendingHeight};
+        ParentSized(size->first, size->second);
+    });
 }
 
 void TAnchoring::Placed(std::optional<std::pair<int, int>> parentSize)
@@ -112,32 +224,6 @@ void TAnchoring::ParentSized(int width, int height)
         throw;
     }
     m_moving = false;
-}
-
-void TAnchoring::on_parent_size_allocate(GtkWidget*, GdkRectangle* allocation, gpointer self)
-{
-    Guarded("TAnchoring::on_parent_size_allocate", [&] {
-        auto* anchoring = static_cast<TAnchoring*>(self);
-        anchoring->m_pendingWidth = allocation->width;
-        anchoring->m_pendingHeight = allocation->height;
-        if (!anchoring->m_idle)
-            anchoring->m_idle = g_idle_add_full(G_PRIORITY_HIGH_IDLE, on_anchor_idle, anchoring, nullptr);
-    });
-}
-
-gboolean TAnchoring::on_anchor_idle(gpointer self)
-{
-    auto* anchoring = static_cast<TAnchoring*>(self);
-    anchoring->m_idle = 0;
-    Guarded("TAnchoring::on_anchor_idle", [&] {
-        std::optional<std::pair<int, int>> size;
-        if (anchoring->ParentSize)
-            size = anchoring->ParentSize();
-        if (!size)
-            size = std::pair{anchoring->m_pendingWidth, anchoring->m_pendingHeight};
-        anchoring->ParentSized(size->first, size->second);
-    });
-    return G_SOURCE_REMOVE;
 }
 
 }

@@ -5,6 +5,7 @@
 
 #include <gtk/gtk.h>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -66,16 +67,20 @@ public:
     void Placed(std::optional<std::pair<int, int>> parentSize);
 
 private:
+    friend class TAnchorWatch;
+
     void ParentSized(int width, int height);
-    void StopWaiting();
-    static void on_parent_size_allocate(GtkWidget* widget, GdkRectangle* allocation, gpointer self);
-    static gboolean on_anchor_idle(gpointer self);
+    // The parent's allocation has this size; the control follows once the layout pass is over.
+    void Allocated(int width, int height);
+    // The pass is over: the control follows the size last allocated.
+    void TakeAllocation();
 
     GObjectPtr<GtkWidget> m_parent;
-    gulong m_handler = 0;
+    // Where this control stands among those its parent's watch serves; SIZE_MAX when none.
+    size_t m_slot = SIZE_MAX;
     // A move asked for inside the parent's allocation would be lost with that layout pass, so
     // the new size is taken up once the pass is over.
-    guint m_idle = 0;
+    bool m_waiting = false;
     int m_pendingWidth = 0;
     int m_pendingHeight = 0;
     bool m_hasRule = false;
