@@ -230,8 +230,8 @@ int main(int argc, char** argv)
         return 1;
     }
     std::vector<int> counts{1000, 4000};
-    int rounds = 3;
-    int switches = 20;
+    int rounds = 7;
+    int switches = 40;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--counts")
