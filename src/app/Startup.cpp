@@ -64,11 +64,6 @@ void ChooseBaseDir(const std::string& executable, const std::string& imageFile, 
     BaseDir = TempFolder + "/";
 }
 
-void ChooseBaseDir()
-{
-    ChooseBaseDir(ExecutablePath(), kSelfExecutable);
-}
-
 TBaseDirChoice::TBaseDirChoice()
     : m_thread([this] {
         try {

@@ -18,9 +18,6 @@ namespace fab {
 void ChooseBaseDir(const std::string& executable, const std::string& imageFile,
                    const std::function<bool()>& abandoned = {});
 
-// The same for the running program.
-void ChooseBaseDir();
-
 // The same for the running program, on a thread of its own from construction on: GTK, the
 // page channel and the main web view need no project file and start meanwhile. BaseDir, the
 // temporary folder and the project's files are only there once Wait has returned.

@@ -78,14 +78,15 @@ public:
         anchoring.m_slot = SIZE_MAX;
         anchoring.m_waiting = false;
         ++m_removed;
-        // Slots are reused only once no idle walks them.
-        if (!m_idle && m_removed > m_members.size() / 2)
+        // Slots are reused only once no walk is on them.
+        if (!m_walking && m_removed > m_members.size() / 2)
             Compact();
     }
 
 private:
     // The handler goes with the parent's signal handlers, when it is disposed.
     explicit TAnchorWatch(GtkWidget* parent)
+        : m_parent(parent)
     {
         g_signal_connect(parent, "size-allocate", G_CALLBACK(on_parent_size_allocate), this);
     }
@@ -127,21 +128,28 @@ private:
         });
     }
 
-    // A control's move may add controls to this parent or take some away: the walk reads the
-    // list as it stands, and slots left empty stay empty until it is over.
+    // A control's move may add controls to this parent or take some away, or allocate the
+    // parent again, which asks for a walk of its own: this one reads the list as it stands,
+    // and slots left empty stay empty until it is over. The parent, and with it this watch,
+    // lives until then, whoever lets go of it meanwhile.
     static gboolean on_idle(gpointer self)
     {
         auto* watch = static_cast<TAnchorWatch*>(self);
+        watch->m_idle = 0;
+        const auto keep = GObjectPtr<GtkWidget>::ref(watch->m_parent);
+        watch->m_walking = true;
         for (size_t i = 0; i < watch->m_members.size(); ++i)
             if (TAnchoring* member = watch->m_members[i])
                 member->TakeAllocation();
-        watch->m_idle = 0;
+        watch->m_walking = false;
         if (watch->m_removed > 0)
             watch->Compact();
         return G_SOURCE_REMOVE;
     }
 
+    GtkWidget* m_parent;
     guint m_idle = 0;
+    bool m_walking = false;
     std::vector<TAnchoring*> m_members;
     size_t m_removed = 0;
 };
