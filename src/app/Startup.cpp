@@ -58,9 +58,7 @@ void ChooseBaseDir(const std::string& executable, const std::string& imageFile, 
     CreateTempFolder();
     const std::string saved = TempFolder + "/Data.Wyv";
     StopWhenAsked(abandoned);
-    SaveProjectResource(imageFile, saved);
-    StopWhenAsked(abandoned);
-    ExtractProject(saved, kDefaultExtractLimit, [&] { return Stopping(abandoned); });
+    SaveAndExtractProject(imageFile, saved, kDefaultExtractLimit, [&] { return Stopping(abandoned); });
     BaseDir = TempFolder + "/";
 }
 

@@ -10,6 +10,10 @@
 #include <sys/mman.h>
 #include <functional>
 #include <glib.h>
+#include <cstring>
+#include <exception>
+#include <stdexcept>
+#include <thread>
 #include <map>
 #include <memory>
 #include <optional>
@@ -159,7 +163,12 @@ void SaveProjectResource(const std::string& executable, const std::string& targe
     CopyElfSection(executable, kProjectResource, target);
 }
 
-void ExtractProject(const std::string& projectArchive, std::uint64_t limit, std::function<bool()> interrupted)
+namespace {
+
+// The unpacking of the project archive, read from bytes when there are some, else from the
+// file; projectArchive names it, and its folder is the folder the project goes into.
+void ExtractProjectFrom(const std::string& projectArchive, const ArchiveBuffer* bytes, std::uint64_t limit,
+                        std::function<bool()> interrupted)
 {
     const auto slash = projectArchive.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string("./") : projectArchive.substr(0, slash + 1);
@@ -168,8 +177,7 @@ void ExtractProject(const std::string& projectArchive, std::uint64_t limit, std:
     reader.KeepInMemory = [](const std::string& name, std::uint32_t size) {
         return size <= kKeepInMemoryLimit && (name == "gfx.x" || name == "snd.x" || name == "Additional.x");
     };
-    const std::optional<ArchiveBuffer> mapped = MapArchive(projectArchive);
-    ExtractArchive(reader, projectArchive, mapped ? &*mapped : nullptr, folder, budget);
+    ExtractArchive(reader, projectArchive, bytes, folder, budget);
     KeptArchives kept = std::move(reader.KeptInMemory);
     reader.KeepInMemory = nullptr;
 
@@ -187,6 +195,77 @@ void ExtractProject(const std::string& projectArchive, std::uint64_t limit, std:
     const std::optional<ArchiveBuffer> additional = TakeKept(kept, "Additional.x");
     if (additional || FileExists(folder + "Additional.x"))
         ExtractNested(folder + "Additional.x", additional ? &*additional : nullptr, 1, budget);
+}
+
+// The executable's project resource mapped where it lies; nothing when the executable has
+// none, an empty one, or cannot be mapped. The running program's file cannot change while it
+// runs.
+std::optional<ArchiveBuffer> MapProjectResource(const std::string& executable)
+{
+    const std::optional<ElfSectionSpan> span = FindElfSection(executable, kProjectResource);
+    if (!span || span->size == 0)
+        return std::nullopt;
+    UniqueFd fd(::open(executable.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (!fd || ::fstat(fd.get(), &st) != 0)
+        return std::nullopt;
+    const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    const std::uint64_t start = span->offset / page * page;
+    const auto length = static_cast<std::size_t>(span->offset - start + span->size);
+    void* map = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd.get(), static_cast<off_t>(start));
+    if (map == MAP_FAILED)
+        return std::nullopt;
+    const std::shared_ptr<char[]> whole(static_cast<char*>(map), [length](char* p) { ::munmap(p, length); });
+    return ArchiveBuffer { std::shared_ptr<char[]>(whole, whole.get() + (span->offset - start)),
+                           static_cast<std::size_t>(span->size), true, st.st_dev, st.st_ino };
+}
+
+}
+
+void ExtractProject(const std::string& projectArchive, std::uint64_t limit, std::function<bool()> interrupted)
+{
+    const std::optional<ArchiveBuffer> mapped = MapArchive(projectArchive);
+    ExtractProjectFrom(projectArchive, mapped ? &*mapped : nullptr, limit, std::move(interrupted));
+}
+
+void SaveAndExtractProject(const std::string& executable, const std::string& target, std::uint64_t limit,
+                           std::function<bool()> interrupted)
+{
+    std::optional<ArchiveBuffer> resource = MapProjectResource(executable);
+    if (!resource) {
+        SaveProjectResource(executable, target);
+        ExtractProject(target, limit, std::move(interrupted));
+        return;
+    }
+    UniqueFd saved(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+    struct stat st {};
+    if (!saved || ::fstat(saved.get(), &st) != 0)
+        throw std::runtime_error("Cannot create file \"" + target + "\". " + std::strerror(errno));
+    // The archive the entries come from is the saved copy: none of them may overwrite it.
+    resource->Device = st.st_dev;
+    resource->Inode = st.st_ino;
+    std::exception_ptr saveFailure;
+    std::thread saver([&] {
+        try {
+            CopyElfSectionTo(executable, kProjectResource, saved.get(), target);
+        } catch (...) {
+            saveFailure = std::current_exception();
+        }
+    });
+    std::exception_ptr extractFailure;
+    try {
+        ExtractProjectFrom(target, &*resource, limit, std::move(interrupted));
+    } catch (...) {
+        extractFailure = std::current_exception();
+    }
+    saver.join();
+    if (!saveFailure && ::close(saved.release()) != 0)
+        saveFailure = std::make_exception_ptr(std::runtime_error("Cannot write " + target + ": " + std::strerror(errno)));
+    // The copy fails first, as it would have before any unpacking.
+    if (saveFailure)
+        std::rethrow_exception(saveFailure);
+    if (extractFailure)
+        std::rethrow_exception(extractFailure);
 }
 
 void ExtractNestedArchive(const std::string& archive)

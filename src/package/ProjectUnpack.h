@@ -28,6 +28,13 @@ void SaveProjectResource(const std::string& executable, const std::string& targe
 void ExtractProject(const std::string& projectArchive, std::uint64_t limit = kDefaultExtractLimit,
                     std::function<bool()> interrupted = {});
 
+// Saves the executable's project resource as target and unpacks it beside it, as
+// SaveProjectResource and then ExtractProject would, with their errors, the copy's first.
+// The unpacking reads the resource where it lies in the executable while the copy is being
+// written, so that the copy adds no time of its own.
+void SaveAndExtractProject(const std::string& executable, const std::string& target,
+                           std::uint64_t limit = kDefaultExtractLimit, std::function<bool()> interrupted = {});
+
 // Unpacks an archive into a folder of its base name beside it, then every ".x" archive found
 // there, in turn, and deletes the archive.
 void ExtractNestedArchive(const std::string& archive);

@@ -18,6 +18,7 @@ namespace {
 class Fd {
 public:
     explicit Fd(int fd) : m_fd(fd) { }
+    Fd(Fd&& other) noexcept : m_fd(other.release()) { }
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     ~Fd()
@@ -107,23 +108,47 @@ std::optional<ElfSectionSpan> FindElfSection(const std::string& file, const std:
     return FindInOpenFile(fd.get(), section);
 }
 
-std::uint64_t CopyElfSection(const std::string& file, const std::string& section, const std::string& target)
+namespace {
+
+Fd OpenToCopy(const std::string& file)
 {
     Fd from(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     if (from.get() < 0)
         throw CopyError(file, std::strerror(errno));
-    const auto span = FindInOpenFile(from.get(), section);
+    return from;
+}
+
+ElfSectionSpan SectionToCopy(int from, const std::string& file, const std::string& section)
+{
+    const auto span = FindInOpenFile(from, section);
     if (!span)
         throw CopyError(file, "it has no section " + section);
-    if (span->size == 0)
+    return *span;
+}
+
+}
+
+std::uint64_t CopyElfSectionTo(const std::string& file, const std::string& section, int to, const std::string& target)
+{
+    const Fd from = OpenToCopy(file);
+    const ElfSectionSpan span = SectionToCopy(from.get(), file, section);
+    CopyBytes(from.get(), to, span, file, target);
+    return span.size;
+}
+
+std::uint64_t CopyElfSection(const std::string& file, const std::string& section, const std::string& target)
+{
+    const Fd from = OpenToCopy(file);
+    const ElfSectionSpan span = SectionToCopy(from.get(), file, section);
+    if (span.size == 0)
         return 0;
     Fd to(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (to.get() < 0)
         throw std::runtime_error("Cannot create file \"" + target + "\". " + std::strerror(errno));
-    CopyBytes(from.get(), to.get(), *span, file, target);
+    CopyBytes(from.get(), to.get(), span, file, target);
     if (::close(to.release()) != 0)
         throw std::runtime_error("Cannot write " + target + ": " + std::strerror(errno));
-    return span->size;
+    return span.size;
 }
 
 std::string ExecutablePath()

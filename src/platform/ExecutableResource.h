@@ -23,6 +23,9 @@ std::optional<ElfSectionSpan> FindElfSection(const std::string& file, const std:
 // cannot be copied.
 std::uint64_t CopyElfSection(const std::string& file, const std::string& section, const std::string& target);
 
+// The same into a file open for writing, at its position; target names it in the errors.
+std::uint64_t CopyElfSectionTo(const std::string& file, const std::string& section, int to, const std::string& target);
+
 // The full file name of the running program, from /proc/self/exe.
 std::string ExecutablePath();
 

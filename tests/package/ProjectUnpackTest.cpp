@@ -7,6 +7,7 @@
 #include "support/ScratchDir.h"
 
 #include <glib.h>
+#include <map>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -317,6 +318,54 @@ TEST_F(ProjectResourceTest, AnEmptySectionSavesNothing)
     SaveProjectResource(program.string(), saved.string());
     EXPECT_FALSE(fs::exists(saved));
     EXPECT_EQ(ErrorOf([&] { ExtractProject(saved.string()); }), "Archive file not found");
+}
+
+// The running program saves its project and unpacks it at once; whatever the project, it ends
+// with what saving and then unpacking give: the same files, the same saved copy, the same error.
+TEST_F(ProjectResourceTest, SavingWhileUnpackingGivesWhatTheTwoStepsGive)
+{
+    std::string large;
+    for (int i = 0; i < 300000; ++i)
+        large += static_cast<char>(i * 131 % 251);
+    struct Case {
+        const char* name;
+        std::string payload;
+    } cases[] = {
+        { "a whole project", Archive({ { "Config.WYV", "[Main]" }, { "gfx.x", Archive({ { "skin.bmp", "BM" } }) },
+                                       { "Additional.x", Archive({ { "big.bin", large } }) } }) },
+        { "an entry named like the saved copy", Archive({ { "Config.WYV", "c" }, { "Data.Wyv", "clobber" }, { "gfx.x", Archive({}) } }) },
+        { "no images", Archive({ { "Config.WYV", "c" } }) },
+        { "bytes that are no archive", std::string(5000, '\x17') },
+        { "an empty section", "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path program = Embed(c.payload);
+        std::map<std::string, std::string> outcome[2];
+        std::string error[2];
+        for (int way = 0; way < 2; ++way) {
+            const fs::path folder = scratch.path() / (std::string(c.name) + (way == 0 ? " in turn" : " at once"));
+            fs::create_directory(folder);
+            const std::string saved = (folder / "Data.Wyv").string();
+            error[way] = ErrorOf([&] {
+                if (way == 0) {
+                    SaveProjectResource(program.string(), saved);
+                    ExtractProject(saved);
+                } else {
+                    SaveAndExtractProject(program.string(), saved);
+                }
+            });
+            for (const auto& entry : fs::recursive_directory_iterator(folder))
+                if (entry.is_regular_file())
+                    outcome[way][fs::relative(entry.path(), folder).string()] = ReadFileBytes(entry.path());
+            // The error names the saved copy, which lies in a folder of each way's own.
+            const std::string::size_type at = error[way].find(folder.string());
+            if (at != std::string::npos)
+                error[way].replace(at, folder.string().size(), "<folder>");
+        }
+        EXPECT_EQ(error[1], error[0]);
+        EXPECT_EQ(outcome[1], outcome[0]);
+    }
 }
 
 }
