@@ -89,12 +89,6 @@ private:
     int m_saves = 0;
 };
 
-gboolean on_window_draw(GtkWidget*, cairo_t*, gpointer drawn)
-{
-    *static_cast<bool*>(drawn) = true;
-    return FALSE;
-}
-
 int RunSample(const std::string& folder)
 {
     fab::BaseDir = folder + "/";
@@ -105,7 +99,7 @@ int RunSample(const std::string& folder)
     auto main = std::make_unique<fab::TWXMainWindow>(std::move(options));
     main->OnTerminate = [] {};
     bool drawn = false;
-    g_signal_connect_after(main->WindowWidget, "draw", G_CALLBACK(on_window_draw), &drawn);
+    g_signal_connect_after(main->WindowWidget, "draw", G_CALLBACK(fab::bench::MarkDrawn), &drawn);
     main->Show();
     const auto deadline = Clock::now() + std::chrono::seconds(120);
     while (!drawn && Clock::now() < deadline)
@@ -138,28 +132,10 @@ std::optional<TSample> Measure(const std::string& self, const fab::test::Scratch
     for (int k = 0; k < n; ++k)
         ini += "E" + std::to_string(k) + "=text of edit " + std::to_string(k) + "\n";
     config.write("Corvandel/bench_close_edits.ini", ini);
-    std::vector<std::string> args{self, "--sample", project.path().string()};
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    gchar** env = g_get_environ();
-    env = g_environ_setenv(env, "XDG_CONFIG_HOME", config.path().c_str(), TRUE);
-    gchar* out = nullptr;
-    gint status = 0;
-    GError* error = nullptr;
-    const bool started = g_spawn_sync(nullptr, argv.data(), env, G_SPAWN_DEFAULT, nullptr, nullptr, &out, nullptr,
-                                      &status, &error);
-    g_strfreev(env);
-    if (!started) {
-        std::fprintf(stderr, "cannot start a sample: %s\n", error->message);
-        g_error_free(error);
-        return std::nullopt;
-    }
+    const auto out
+        = fab::bench::SampleOutput({self, "--sample", project.path().string()}, {{"XDG_CONFIG_HOME", config.path()}});
     TSample sample;
-    const int read = out ? std::sscanf(out, "%lf %d", &sample.Seconds, &sample.Saves) : 0;
-    g_free(out);
-    if (!g_spawn_check_wait_status(status, nullptr) || read != 2)
+    if (!out || std::sscanf(out->c_str(), "%lf %d", &sample.Seconds, &sample.Saves) != 2)
         return std::nullopt;
     return sample;
 }

@@ -150,22 +150,6 @@ struct TSample {
     double Show = 0;
 };
 
-gboolean on_window_draw(GtkWidget*, cairo_t*, gpointer drawn)
-{
-    *static_cast<bool*>(drawn) = true;
-    return FALSE;
-}
-
-bool Drain(const Clock::time_point& deadline)
-{
-    while (g_main_context_pending(nullptr)) {
-        g_main_context_iteration(nullptr, FALSE);
-        if (Clock::now() > deadline)
-            return false;
-    }
-    return true;
-}
-
 // One start of a main window on the project, in this process: prints the times and ends
 // the process at once, with the window still up.
 int RunSample(const std::string& folder)
@@ -181,14 +165,14 @@ int RunSample(const std::string& folder)
     options.MakeBrowser = [](const fab::TSettingsStore*) { return std::make_unique<fab::test::FakeWebBrowser>(); };
     auto main = std::make_unique<fab::TWXMainWindow>(std::move(options));
     const auto read = Clock::now();
-    g_signal_connect_after(main->WindowWidget, "draw", G_CALLBACK(on_window_draw), &drawn);
+    g_signal_connect_after(main->WindowWidget, "draw", G_CALLBACK(fab::bench::MarkDrawn), &drawn);
     main->Show();
     const auto shown = Clock::now();
     while (!drawn && Clock::now() < deadline)
         g_main_context_iteration(nullptr, TRUE);
-    bool finished = drawn && Drain(deadline);
+    bool finished = drawn && fab::bench::Drain(deadline);
     gdk_display_sync(gdk_display_get_default());
-    finished = finished && Drain(deadline);
+    finished = finished && fab::bench::Drain(deadline);
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
     const double cpu = CpuSeconds() - cpuStart;
     if (!finished)
@@ -202,24 +186,10 @@ int RunSample(const std::string& folder)
 // One start in a process of its own; nothing when it failed or did not finish in time.
 std::optional<TSample> Measure(const std::string& self, const fab::test::ScratchDir& project)
 {
-    std::vector<std::string> args{self, "--sample", project.path().string()};
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    gchar* out = nullptr;
-    gint status = 0;
-    GError* error = nullptr;
-    if (!g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, &out, nullptr, &status,
-                      &error)) {
-        std::fprintf(stderr, "cannot start a sample: %s\n", error->message);
-        g_error_free(error);
-        return std::nullopt;
-    }
+    const auto out = fab::bench::SampleOutput({self, "--sample", project.path().string()});
     TSample sample;
-    const int read = out ? std::sscanf(out, "%lf %lf %lf %lf", &sample.Wall, &sample.Cpu, &sample.Read, &sample.Show) : 0;
-    g_free(out);
-    if (!g_spawn_check_wait_status(status, nullptr) || read != 4)
+    if (!out
+        || std::sscanf(out->c_str(), "%lf %lf %lf %lf", &sample.Wall, &sample.Cpu, &sample.Read, &sample.Show) != 4)
         return std::nullopt;
     return sample;
 }

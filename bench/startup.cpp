@@ -36,7 +36,9 @@
 namespace {
 
 using fab::bench::Median;
+using fab::bench::FabrikorProgram;
 using fab::bench::SpinFor;
+using fab::bench::WriteFile;
 using fab::bench::SpinUntil;
 using fab::bench::RssKiB;
 
@@ -204,12 +206,6 @@ std::string SkinBmp(int W, int H)
     return out;
 }
 
-void WriteFile(const fs::path& path, const std::string& text)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
 // A skin project of one window of the given size, its web view showing the start page.
 void WriteProject(const fs::path& folder, int width, int height, const std::string& page)
 {
@@ -282,13 +278,6 @@ std::optional<fs::path> PackLargeProject(const fs::path& folder, const fs::path&
     }
     std::fprintf(stderr, "large project: %.1f MiB packed\n", static_cast<double>(fs::file_size(packed) - fs::file_size(program)) / (1 << 20));
     return packed;
-}
-
-fs::path FabrikorProgram(const char* self)
-{
-    if (const char* dir = std::getenv("FABRIKOR_BUILD_DIR"))
-        return fs::path(dir) / "fabrikor";
-    return fs::canonical(fs::path(self)).parent_path().parent_path() / "fabrikor";
 }
 
 }

@@ -110,22 +110,6 @@ void on_after_paint(GdkFrameClock*, gpointer data)
     ++times->Frames;
 }
 
-gboolean on_window_draw(GtkWidget*, cairo_t*, gpointer drawn)
-{
-    *static_cast<bool*>(drawn) = true;
-    return FALSE;
-}
-
-bool Drain(const Clock::time_point& deadline)
-{
-    while (g_main_context_pending(nullptr)) {
-        g_main_context_iteration(nullptr, FALSE);
-        if (Clock::now() > deadline)
-            return false;
-    }
-    return true;
-}
-
 // Runs the main loop until one more frame has been drawn, or for a bounded time.
 void WaitForFrame(const TFrameTimes& times)
 {
@@ -147,14 +131,14 @@ int RunSample(const std::string& folder, int switches)
     options.ExecutableName = "/opt/State Switch";
     options.MakeBrowser = [](const fab::TSettingsStore*) { return std::make_unique<fab::test::FakeWebBrowser>(); };
     auto main = std::make_unique<fab::TWXMainWindow>(std::move(options));
-    g_signal_connect_after(main->WindowWidget, "draw", G_CALLBACK(on_window_draw), &drawn);
+    g_signal_connect_after(main->WindowWidget, "draw", G_CALLBACK(fab::bench::MarkDrawn), &drawn);
     main->Show();
     while (!drawn && Clock::now() < deadline)
         g_main_context_iteration(nullptr, TRUE);
-    if (!drawn || !Drain(deadline))
+    if (!drawn || !fab::bench::Drain(deadline))
         _exit(2);
     gdk_display_sync(gdk_display_get_default());
-    if (!Drain(deadline))
+    if (!fab::bench::Drain(deadline))
         _exit(2);
     const double startup = Seconds(Clock::now() - start);
 
@@ -192,24 +176,9 @@ struct TSample {
 
 std::optional<TSample> Measure(const std::string& self, const fab::test::ScratchDir& project, int switches)
 {
-    std::vector<std::string> args{self, "--sample", project.path().string(), std::to_string(switches)};
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    gchar* out = nullptr;
-    gint status = 0;
-    GError* error = nullptr;
-    if (!g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, &out, nullptr, &status,
-                      &error)) {
-        std::fprintf(stderr, "cannot start a sample: %s\n", error->message);
-        g_error_free(error);
-        return std::nullopt;
-    }
+    const auto out = fab::bench::SampleOutput({self, "--sample", project.path().string(), std::to_string(switches)});
     TSample sample;
-    const int read = out ? std::sscanf(out, "%lf %lf %lf", &sample.Startup, &sample.Switch, &sample.Replay) : 0;
-    g_free(out);
-    if (!g_spawn_check_wait_status(status, nullptr) || read != 3)
+    if (!out || std::sscanf(out->c_str(), "%lf %lf %lf", &sample.Startup, &sample.Switch, &sample.Replay) != 3)
         return std::nullopt;
     return sample;
 }

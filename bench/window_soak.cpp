@@ -28,7 +28,9 @@
 
 namespace {
 
+using fab::bench::FabrikorProgram;
 using fab::bench::SpinFor;
+using fab::bench::WriteFile;
 using fab::bench::SpinUntil;
 using fab::bench::RssKiB;
 
@@ -148,12 +150,6 @@ std::optional<Sample> Measure(const Candidate& c, fab::test::LocalHttpServer& se
     return sample;
 }
 
-void WriteFile(const fs::path& path, const std::string& text)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
 // A 400 x 300 skin of one colour, 24 bits per pixel.
 std::string SkinBmp(int W, int H)
 {
@@ -197,13 +193,6 @@ fs::path InstallProject(const fs::path& folder, const fs::path& program, const s
     const fs::path copy = folder / "Soak Bench";
     fs::copy_file(program, copy, fs::copy_options::overwrite_existing);
     return copy;
-}
-
-fs::path FabrikorProgram(const char* self)
-{
-    if (const char* dir = std::getenv("FABRIKOR_BUILD_DIR"))
-        return fs::path(dir) / "fabrikor";
-    return fs::canonical(fs::path(self)).parent_path().parent_path() / "fabrikor";
 }
 
 // The opener: one window at a time, the next once the last one has closed; it reports the
