@@ -4,6 +4,7 @@
 #include "package/BulkData.h"
 #include "package/ZLIBArchive.h"
 #include "support/ArchiveWriter.h"
+#include "support/FolderContents.h"
 #include "support/ScratchDir.h"
 
 #include <filesystem>
@@ -19,36 +20,13 @@ namespace {
 namespace fs = std::filesystem;
 using test::ArchiveFile;
 using test::ArchiveWriter;
+using test::FilesBelow;
+using test::Outcome;
 
 constexpr std::uint32_t MiB = 1u << 20;
 // The largest entry inflated in one call, and the input block of the block-wise inflater.
 constexpr std::uint32_t WholeLimit = 64 * MiB;
 constexpr std::size_t InputBlock = 256 * 1024;
-
-// What an extraction left: every file below the folder with its bytes, or the error's text.
-struct Outcome {
-    std::map<std::string, std::string> Files;
-    std::string Error;
-    bool operator==(const Outcome&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Outcome& o)
-{
-    out << "error \"" << o.Error << "\", files:";
-    for (const auto& [name, bytes] : o.Files)
-        out << " " << name << " (" << bytes.size() << " bytes, " << bytes.substr(0, 12) << ")";
-    return out;
-}
-
-std::map<std::string, std::string> FilesBelow(const fs::path& folder)
-{
-    std::map<std::string, std::string> files;
-    if (!fs::exists(folder))
-        return files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        files[fs::relative(entry.path(), folder).string()] = entry.is_directory() ? "<folder>" : test::ReadFileBytes(entry.path());
-    return files;
-}
 
 enum class TWay { Blockwise, Whole, Parallel, FromMemory };
 

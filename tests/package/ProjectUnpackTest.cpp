@@ -4,6 +4,7 @@
 #include "package/ZLIBArchive.h"
 #include "platform/ProcessFolders.h"
 #include "support/ArchiveWriter.h"
+#include "support/FolderContents.h"
 #include "support/ScratchDir.h"
 
 #include <glib.h>
@@ -355,9 +356,7 @@ TEST_F(ProjectResourceTest, SavingWhileUnpackingGivesWhatTheTwoStepsGive)
                     SaveAndExtractProject(program.string(), saved);
                 }
             });
-            for (const auto& entry : fs::recursive_directory_iterator(folder))
-                if (entry.is_regular_file())
-                    outcome[way][fs::relative(entry.path(), folder).string()] = ReadFileBytes(entry.path());
+            outcome[way] = test::FilesBelow(folder);
             // The error names the saved copy, which lies in a folder of each way's own.
             const std::string::size_type at = error[way].find(folder.string());
             if (at != std::string::npos)

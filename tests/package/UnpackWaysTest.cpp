@@ -4,6 +4,7 @@
 #include "package/ProjectUnpack.h"
 #include "package/ZLIBArchive.h"
 #include "support/ArchiveWriter.h"
+#include "support/FolderContents.h"
 #include "support/ScratchDir.h"
 
 #include <filesystem>
@@ -17,37 +18,10 @@ namespace {
 namespace fs = std::filesystem;
 using test::ArchiveFile;
 using test::ArchiveWriter;
+using test::FilesBelow;
+using test::Outcome;
 
 constexpr std::uint32_t KeepLimit = 256u << 20;
-
-struct Outcome {
-    std::map<std::string, std::string> Files;
-    std::string Error;
-    bool operator==(const Outcome&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Outcome& o)
-{
-    out << "error \"" << o.Error << "\", files:";
-    for (const auto& [name, bytes] : o.Files)
-        out << " " << name << " (" << bytes.size() << " bytes)";
-    return out;
-}
-
-std::map<std::string, std::string> FilesBelow(const fs::path& folder)
-{
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        const std::string name = fs::relative(entry.path(), folder).string();
-        if (entry.is_directory())
-            files[name] = "<folder>";
-        else if (entry.file_size() > (1u << 20))
-            files[name] = "<" + std::to_string(entry.file_size()) + " bytes>";
-        else
-            files[name] = test::ReadFileBytes(entry.path());
-    }
-    return files;
-}
 
 // The unpacking as plainly as it can be done: one archive after another, each entry in
 // 4096-byte blocks, every archive through the disk.
@@ -146,7 +120,7 @@ protected:
         } catch (const std::exception& e) {
             outcome.Error = e.what();
         }
-        outcome.Files = FilesBelow(folder);
+        outcome.Files = FilesBelow(folder, 1u << 20);
         fs::remove_all(folder);
         return outcome;
     }
