@@ -110,24 +110,17 @@ void BringControlsToFront(const std::vector<GtkWidget*>& controls)
         MovePlacedToEnd(container, grouped[container]);
     // Then the windows, which decide where a click goes, and which a child put back has
     // made anew: each over its siblings, a top-level window among the windows on the screen.
-    std::vector<GdkWindow*> parents;
-    std::unordered_map<GdkWindow*, std::vector<GdkWindow*>> stacks;
+    std::vector<GdkWindow*> children;
     for (GtkWidget* control : controls) {
         GdkWindow* window = StackedWindow(control);
         if (!window)
             continue;
-        if (gtk_widget_is_toplevel(control)) {
+        if (gtk_widget_is_toplevel(control))
             gdk_window_raise(window);
-            continue;
-        }
-        GdkWindow* parent = gdk_window_get_parent(window);
-        auto& stack = stacks[parent];
-        if (stack.empty())
-            parents.push_back(parent);
-        stack.push_back(window);
+        else
+            children.push_back(window);
     }
-    for (GdkWindow* parent : parents)
-        StackWindowsOnTop(parent, stacks[parent]);
+    StackWindowsOnTop(children);
 }
 
 }

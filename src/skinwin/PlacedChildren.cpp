@@ -273,22 +273,12 @@ void on_container_map(GtkWidget* container, gpointer)
         const TDrawingOrder* order = OrderOf(container);
         if (!order)
             return;
-        std::vector<GdkWindow*> parents;
-        std::unordered_map<GdkWindow*, std::vector<GdkWindow*>> stacks;
-        for (GtkWidget* child : order->Children) {
-            if (!gtk_widget_get_realized(child) || !gtk_widget_get_has_window(child))
-                continue;
-            GdkWindow* window = gtk_widget_get_window(child);
-            GdkWindow* parent = window ? gdk_window_get_parent(window) : nullptr;
-            if (!parent)
-                continue;
-            auto& stack = stacks[parent];
-            if (stack.empty())
-                parents.push_back(parent);
-            stack.push_back(window);
-        }
-        for (GdkWindow* parent : parents)
-            StackOnTop(parent, stacks[parent]);
+        std::vector<GdkWindow*> windows;
+        for (GtkWidget* child : order->Children)
+            if (gtk_widget_get_realized(child) && gtk_widget_get_has_window(child))
+                if (GdkWindow* window = gtk_widget_get_window(child))
+                    windows.push_back(window);
+        StackWindowsOnTop(windows);
     });
 }
 
@@ -449,9 +439,21 @@ void MovePlacedToEnd(GtkWidget* container, const std::vector<GtkWidget*>& moved)
     order->DrawQueued = true;
 }
 
-void StackWindowsOnTop(GdkWindow* parent, const std::vector<GdkWindow*>& windows)
+void StackWindowsOnTop(const std::vector<GdkWindow*>& windows)
 {
-    StackOnTop(parent, windows);
+    std::vector<GdkWindow*> parents;
+    std::unordered_map<GdkWindow*, std::vector<GdkWindow*>> stacks;
+    for (GdkWindow* window : windows) {
+        GdkWindow* parent = gdk_window_get_parent(window);
+        if (!parent)
+            continue;
+        auto& stack = stacks[parent];
+        if (stack.empty())
+            parents.push_back(parent);
+        stack.push_back(window);
+    }
+    for (GdkWindow* parent : parents)
+        StackOnTop(parent, stacks[parent]);
 }
 
 std::vector<GtkWidget*> PlacedDrawingOrder(GtkWidget* container)

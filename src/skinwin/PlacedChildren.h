@@ -39,9 +39,10 @@ void MovePlacedToEnd(GtkWidget* child);
 // Draws the container's children after everything else it holds, one after the other, as
 // moving each to the end in turn would; nothing changes when they are drawn so already.
 void MovePlacedToEnd(GtkWidget* container, const std::vector<GtkWidget*>& children);
-// Stacks the windows, children of that window, over every other child of it, each over the
-// one before it, as raising each in turn would, moving only those whose place must change.
-void StackWindowsOnTop(GdkWindow* parent, const std::vector<GdkWindow*>& windows);
+// Stacks the windows, among the children of each one's parent, over every other child of it,
+// each over the one before it of the same parent, as raising each in turn would, moving only
+// those whose place must change.
+void StackWindowsOnTop(const std::vector<GdkWindow*>& windows);
 // The children put into the container, in the order they are drawn, first drawn first.
 std::vector<GtkWidget*> PlacedDrawingOrder(GtkWidget* container);
 
