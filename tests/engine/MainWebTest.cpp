@@ -16,15 +16,6 @@ namespace {
 
 class MainWebTest : public MainWindowFixture {
 protected:
-    void Run(const std::string& command, const std::string& parameter = {})
-    {
-        TXAction action(*m_main);
-        action.Target = "Main Web";
-        action.Command = command;
-        action.Parameter = parameter;
-        action.Execute();
-    }
-
     bool WaitForUrl(const std::string& url)
     {
         return SpinUntil([&] { return m_main->Web().LocationURL() == url && !m_main->Web().Busy(); }, 10000);
@@ -78,15 +69,15 @@ TEST_F(MainWebTest, NavigationCommandsReachTheServerAndTheHistory)
 {
     Make(StartProject());
     ShowAndWaitFor("/start.html");
-    Run("Navigate to Target", m_server.Url("/second.html"));
+    RunOnMainWeb("Navigate to Target", m_server.Url("/second.html"));
     ASSERT_TRUE(WaitForUrl(m_server.Url("/second.html")));
-    Run("Back");
+    RunOnMainWeb("Back");
     ASSERT_TRUE(WaitForUrl(m_server.Url("/start.html")));
-    Run("Forward");
+    RunOnMainWeb("Forward");
     ASSERT_TRUE(WaitForUrl(m_server.Url("/second.html")));
-    Run("Navigate Silent", m_server.Url("/start.html"));
+    RunOnMainWeb("Navigate Silent", m_server.Url("/start.html"));
     ASSERT_TRUE(WaitForUrl(m_server.Url("/start.html")));
-    Run("Refresh");
+    RunOnMainWeb("Refresh");
     EXPECT_TRUE(SpinUntil([&] { return m_server.RequestCount("/start.html") >= 3; }));
 }
 
@@ -95,7 +86,7 @@ TEST_F(MainWebTest, NavigateLocalJoinsTheBaseFolderAndFindsTheFileInAnyCase)
     m_dir.write("Pages/Local.html", "<html><head><title>Local</title></head><body>local</body></html>");
     auto& main = Make(StartProject());
     ShowAndWaitFor("/start.html");
-    Run("Navigate Local", "pages\\local.html");
+    RunOnMainWeb("Navigate Local", "pages\\local.html");
     EXPECT_TRUE(SpinUntil([&] { return main.MainWeb->LastTitle == "Local"; }, 10000)) << main.Web().LocationURL();
 }
 
@@ -104,10 +95,10 @@ TEST_F(MainWebTest, OpenNavigatesToTheChosenFileAndACancelledDialogDoesNothing)
     const auto file = m_dir.write("chosen.html", "<html><head><title>Chosen</title></head></html>");
     auto& main = Make(StartProject());
     ShowAndWaitFor("/start.html");
-    Run("Open");
+    RunOnMainWeb("Open");
     EXPECT_EQ(main.Web().LocationURL(), m_server.Url("/start.html"));
     m_openChoice = file.string();
-    Run("Open");
+    RunOnMainWeb("Open");
     EXPECT_TRUE(SpinUntil([&] { return main.MainWeb->LastTitle == "Chosen"; }, 10000));
     EXPECT_EQ(m_server.RequestCount("/start.html"), 1) << "the cancelled dialog loaded nothing before the chosen file";
 }
@@ -117,23 +108,23 @@ TEST_F(MainWebTest, ZoomIsClampedToTheBrowsersRangeAndNeedsANumber)
     auto& main = Make(StartProject());
     ShowAndWaitFor("/start.html");
     const TZoomRange range = main.Web().GetZoomRange();
-    Run("Zoom", "99");
+    RunOnMainWeb("Zoom", "99");
     EXPECT_EQ(main.Web().GetZoom(), range.High);
-    Run("Zoom", "-3");
+    RunOnMainWeb("Zoom", "-3");
     EXPECT_EQ(main.Web().GetZoom(), range.Low);
-    Run("Zoom", "3");
+    RunOnMainWeb("Zoom", "3");
     EXPECT_EQ(main.Web().GetZoom(), 3);
-    Run("Zoom", "big");
+    RunOnMainWeb("Zoom", "big");
     EXPECT_EQ(main.Web().GetZoom(), 3);
 }
 
 TEST_F(MainWebTest, FavoritesShowsTheListBesideThePageAndHidesItAgain)
 {
     auto& main = Make(StartProject());
-    Run("Favorites");
+    RunOnMainWeb("Favorites");
     EXPECT_EQ(std::make_pair(main.FavoritesWidth(), main.SplitterWidth()), std::make_pair(150, 3));
     EXPECT_TRUE(gtk_widget_get_visible(main.Favorites().Widget()));
-    Run("Favorites");
+    RunOnMainWeb("Favorites");
     EXPECT_EQ(std::make_pair(main.FavoritesWidth(), main.SplitterWidth()), std::make_pair(0, 0));
     EXPECT_FALSE(gtk_widget_get_visible(main.Favorites().Widget()));
 }
@@ -141,7 +132,7 @@ TEST_F(MainWebTest, TheUserDragsTheFavoritesSplitterToResizeTheList)
 {
     auto& main = Make(StartProject());
     ShowAndWaitFor("/start.html");
-    Run("Favorites");
+    RunOnMainWeb("Favorites");
     GtkWidget* bar = main.SplitterWidget();
     ASSERT_TRUE(SpinUntil([&] { return gtk_widget_get_mapped(bar) && gtk_widget_get_allocated_width(bar) == 3; }));
     ASSERT_TRUE(WaitDrawn(GTK_WIDGET(main.Window())));
@@ -166,9 +157,9 @@ TEST_F(MainWebTest, TheUserDragsTheFavoritesSplitterToResizeTheList)
     button(false);
     EXPECT_EQ(main.FavoritesWidth(), 190);
     EXPECT_TRUE(SpinUntil([&] { return gtk_widget_get_allocated_width(main.Favorites().Widget()) == 190; }));
-    Run("Favorites");
+    RunOnMainWeb("Favorites");
     EXPECT_EQ(std::make_pair(main.FavoritesWidth(), main.SplitterWidth()), std::make_pair(0, 0));
-    Run("Favorites");
+    RunOnMainWeb("Favorites");
     EXPECT_EQ(std::make_pair(main.FavoritesWidth(), main.SplitterWidth()), std::make_pair(150, 3));
 }
 TEST_F(MainWebTest, EachOneCallWordReachesTheMainWindowsOwnBrowser)
@@ -194,11 +185,11 @@ TEST_F(MainWebTest, EachOneCallWordReachesTheMainWindowsOwnBrowser)
     };
     for (const auto& [word, call] : words) {
         web->Calls.clear();
-        Run(word);
+        RunOnMainWeb(word);
         EXPECT_EQ(web->Calls, (std::vector<std::string>{call})) << word;
     }
     web->Calls.clear();
-    Run("Exec JavaScript", "void(document.title='ran')");
+    RunOnMainWeb("Exec JavaScript", "void(document.title='ran')");
     EXPECT_EQ(web->Calls, (std::vector<std::string>{"Navigate javascript:void(document.title='ran')"}));
 }
 

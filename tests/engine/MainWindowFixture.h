@@ -1,6 +1,7 @@
 #pragma once
 // A real main window in the test process: a project in a scratch folder as the base folder,
 // a WebKit view, a recording desktop, pages from a server on 127.0.0.1.
+#include "engine/Action.h"
 #include "engine/MainWindow.h"
 #include "platform/ProcessFolders.h"
 #include "platform/WebBrowser.h"
@@ -59,6 +60,16 @@ protected:
         m_main->Show();
         ASSERT_TRUE(SpinUntil([&] { return m_server.RequestCount(path) > before; }, 10000)) << path;
         WaitForLoad();
+    }
+
+    // Runs a command on the main web view, as a button's action would.
+    void RunOnMainWeb(const std::string& command, const std::string& parameter = {})
+    {
+        TXAction action(*m_main);
+        action.Target = "Main Web";
+        action.Command = command;
+        action.Parameter = parameter;
+        action.Execute();
     }
 
     void WaitForLoad()

@@ -27,15 +27,6 @@ protected:
         ShowAndWaitFor("/start.html");
     }
 
-    void RunInMainWeb(const std::string& script)
-    {
-        TXAction action(*m_main);
-        action.Target = "Main Web";
-        action.Command = "Exec JavaScript";
-        action.Parameter = script;
-        action.Execute();
-    }
-
     static std::set<GtkWidget*> ShownTopLevels()
     {
         std::set<GtkWidget*> shown;
@@ -51,7 +42,7 @@ protected:
 TEST_F(ObjectLifetimeTest, AWindowThatAPageOpenedIsFreedOnceThePageClosesIt)
 {
     const std::set<GtkWidget*> before = ShownTopLevels();
-    RunInMainWeb("window.opened = window.open('" + m_server.Url("/popup.html") + "')");
+    RunOnMainWeb("Exec JavaScript", "window.opened = window.open('" + m_server.Url("/popup.html") + "')");
     GtkWidget* popup = nullptr;
     ASSERT_TRUE(SpinUntil([&] {
         for (GtkWidget* window : ShownTopLevels())
@@ -62,7 +53,7 @@ TEST_F(ObjectLifetimeTest, AWindowThatAPageOpenedIsFreedOnceThePageClosesIt)
     ObjectWatch objects;
     objects.Watch("the window", popup);
     objects.Watch("its web view", gtk_bin_get_child(GTK_BIN(popup)));
-    RunInMainWeb("window.opened.close()");
+    RunOnMainWeb("Exec JavaScript", "window.opened.close()");
     EXPECT_TRUE(objects.WaitAllFreed()) << "still alive: " << objects.Alive();
 }
 

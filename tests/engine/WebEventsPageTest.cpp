@@ -56,15 +56,6 @@ protected:
         return out + " requests " + std::to_string(m_server.Requests().size());
     }
 
-    void RunScript(const std::string& script)
-    {
-        TXAction action(*m_main);
-        action.Target = "Main Web";
-        action.Command = "Exec JavaScript";
-        action.Parameter = script;
-        action.Execute();
-    }
-
     // Weak references to objects, each cleared when its object is finalised.
     class TWatched {
     public:
@@ -183,7 +174,7 @@ TEST_F(WebEventsPageTest, AClosedFurtherWindowLeavesNoObjectOfItsOwn)
 
     for (int round = 0; round < 2; ++round) {
         TWatched watched;
-        RunScript("window.open('/closing.html')");
+        RunOnMainWeb("Exec JavaScript", "window.open('/closing.html')");
         ASSERT_TRUE(SpinUntil([&] {
             const auto others = OtherWindows();
             return others.size() == 1 && others[0].second == m_server.Url("/closing.html");
@@ -204,7 +195,7 @@ TEST_F(WebEventsPageTest, AWindowThatAFurtherWindowOpenedOutlivesIt)
     Make({"Object=MainDialog", "Width=420", "Height=300", "end", "Object=Web", "Left=0", "Top=0", "Width=420",
           "Height=300", "Startpage=" + m_server.Url("/start.html"), "NewWindow=Allow", "end"});
     ShowAndWaitFor("/start.html");
-    RunScript("window.open('/chain.html')");
+    RunOnMainWeb("Exec JavaScript", "window.open('/chain.html')");
     ASSERT_TRUE(SpinUntil([&] {
         const auto others = OtherWindows();
         return others.size() == 1 && others[0].second == m_server.Url("/popup.html");

@@ -42,6 +42,17 @@ protected:
         MediaList().Purge();
         MediaList().Purge();
     }
+    // The enabled button at (30, 40) of a shown window at (500, 400) on the screen.
+    void ShowEnabledOn(TWyvForm& form)
+    {
+        form.SetBounds(500, 400, 200, 120);
+        button->SetBounds(30, 40, 1, 1);
+        button->SetParent(GTK_WIDGET(form.Client()));
+        button->SetEnabled(true);
+        button->Show();
+        form.Show();
+        WaitMapped(form.Widget());
+    }
     std::string Showing() const
     {
         const std::string& file = button->Graphic->FileName();
@@ -160,13 +171,7 @@ TEST_F(ButtonTest, EnablingUnderThePointerShowsNormalUntilThePointerComesBack)
 TEST_F(ButtonTest, EnabledUnderTheRealPointerItShowsNormalUntilThePointerComesBack)
 {
     TWyvForm form;
-    form.SetBounds(500, 400, 200, 120);
-    button->SetBounds(30, 40, 1, 1);
-    button->SetParent(GTK_WIDGET(form.Client()));
-    button->SetEnabled(true);
-    button->Show();
-    form.Show();
-    WaitMapped(form.Widget());
+    ShowEnabledOn(form);
     const auto shows = [](TColor32 colour) {
         return SpinUntil([&] { return GrabScreen(500 + 35, 400 + 45, 1, 1).Pixel(0, 0) == colour; }, 2000);
     };
@@ -206,13 +211,7 @@ TEST_F(ButtonTest, MissingPictureShowsTheFallbackSize)
 TEST_F(ButtonTest, FollowsRealPointerEvents)
 {
     TWyvForm form;
-    form.SetBounds(500, 400, 200, 120);
-    button->SetBounds(30, 40, 1, 1);
-    button->SetParent(GTK_WIDGET(form.Client()));
-    button->SetEnabled(true);
-    button->Show();
-    form.Show();
-    WaitMapped(form.Widget());
+    ShowEnabledOn(form);
     auto screenPixel = [&] {
         WaitDrawn(form.Widget());
         return GrabScreen(500 + 35, 400 + 45, 1, 1).Pixel(0, 0);
