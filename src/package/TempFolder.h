@@ -4,10 +4,6 @@
 
 namespace fab {
 
-// The system's temporary folder as an absolute path (a relative TMPDIR is taken from the
-// current folder), ending in "/".
-std::string GetTempDir();
-
 // Makes "WXTemp<n>" in the folder for the smallest n whose name does not exist at all (a file
 // or link of that name is skipped too), atomically and with mode 0700; returns its path
 // without a final "/". Throws std::runtime_error when no folder can be made.

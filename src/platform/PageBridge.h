@@ -61,7 +61,6 @@ public:
     void WhenKnown(const TBridgeCaller& caller, std::function<void(TCallerRights)> answer);
 
     bool CommittedLocal() const { return m_local; }
-    const std::string& CommittedAddress() const { return m_address; }
     size_t Waiting() const { return m_waiting.size(); }
 
 private:

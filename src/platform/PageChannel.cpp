@@ -1,6 +1,7 @@
 #include "platform/PageChannel.h"
 
 #include "platform/CallbackGuard.h"
+#include "platform/ProcessFolders.h"
 
 #include <gio/gio.h>
 #include <gio/gunixsocketaddress.h>
@@ -53,12 +54,6 @@ bool SameSecret(const std::string& a, const std::string& b)
     return diff == 0;
 }
 
-std::string AbsoluteTempDir()
-{
-    GCharPtr absolute(g_canonicalize_filename(g_get_tmp_dir(), nullptr));
-    return absolute.get();
-}
-
 std::unique_ptr<TPageChannel>& Instance()
 {
     static std::unique_ptr<TPageChannel> channel;
@@ -91,9 +86,8 @@ public:
     void Answer(bool ok, const std::string& text)
     {
         const GVariantPtr reply(g_variant_ref_sink(g_variant_new(channel::kReplyType, ok, text.c_str())));
-        const guint32 length = static_cast<guint32>(g_variant_get_size(reply.get()));
-        std::string frame(reinterpret_cast<const char*>(&length), sizeof length);
-        frame.append(static_cast<const char*>(g_variant_get_data(reply.get())), length);
+        const std::string frame
+            = channel::Frame(g_variant_get_data(reply.get()), static_cast<guint32>(g_variant_get_size(reply.get())));
         // The peer is waiting for this answer, so it reads it at once.
         GSocket* socket = g_socket_connection_get_socket(m_connection.get());
         g_socket_set_blocking(socket, TRUE);
@@ -158,22 +152,23 @@ private:
         }
         if (m_input.size() < sizeof length + length)
             return false;
-        const std::string body = m_input.substr(sizeof length, length);
-        m_input.erase(0, sizeof length + length);
+        const char* body = m_input.data() + sizeof length;
         if (!m_named) {
-            m_named = SameSecret(body, m_channel.Secret());
+            m_named = SameSecret(std::string(body, length), m_channel.Secret());
             m_broken = !m_named;
+            m_input.erase(0, sizeof length + length);
             return m_named;
         }
-        Deliver(body);
+        // The message is taken off the input before it is delivered, since its delivery may
+        // read from this peer again.
+        const GVariantPtr message = channel::Unframe(channel::kRequestType, body, length);
+        m_input.erase(0, sizeof length + length);
+        Deliver(message);
         return true;
     }
 
-    void Deliver(const std::string& body)
+    void Deliver(const GVariantPtr& message)
     {
-        const GBytesPtr bytes(g_bytes_new(body.data(), body.size()));
-        const GVariantPtr message(
-            g_variant_ref_sink(g_variant_new_from_bytes(G_VARIANT_TYPE(channel::kRequestType), bytes.get(), FALSE)));
         TChannelRequest request;
         guint8 kind = 0;
         gboolean mainFrame = FALSE;
@@ -232,9 +227,10 @@ TPageChannel& TPageChannel::Get()
 TPageChannel::TPageChannel()
     : m_secret(RandomSecret())
 {
-    std::string folder = AbsoluteTempDir() + "/fabrikor-XXXXXX";
+    const std::string parent = GetTempDir();
+    std::string folder = parent + "fabrikor-XXXXXX";
     if (!g_mkdtemp_full(folder.data(), 0700))
-        throw std::runtime_error("Cannot make the folder of the web process channel in " + AbsoluteTempDir() + ": "
+        throw std::runtime_error("Cannot make the folder of the web process channel in " + parent + ": "
                                  + std::strerror(errno));
     m_folder = folder;
     m_socketPath = m_folder + "/" + kSocketFile;

@@ -70,8 +70,6 @@ public:
     const std::string& Folder() const { return m_folder; }
     const std::string& SocketPath() const { return m_socketPath; }
     const std::string& Secret() const { return m_secret; }
-    // The number of web processes connected now.
-    size_t PeerCount() const { return m_peers.size(); }
 
 private:
     TPageChannel();

@@ -3,9 +3,12 @@
 // Each message is a 32-bit length in the machine's byte order followed by a serialized
 // GVariant. The first message of a connection is the channel's secret as a plain string.
 // Header-only: the extension, which links nothing of the program, shares it.
+#include "platform/GObjectPtr.h"
+
 #include <glib.h>
 
 #include <cstdint>
+#include <string>
 
 namespace fab::channel {
 
@@ -37,5 +40,20 @@ inline constexpr const char* kClosingAnswer = "closing";
 
 // Neither side accepts a longer message.
 inline constexpr guint32 kMaxMessage = 8u << 20;
+
+// A message as it goes over the channel: its length, then its bytes.
+inline std::string Frame(const void* data, guint32 size)
+{
+    std::string frame(reinterpret_cast<const char*>(&size), sizeof size);
+    frame.append(static_cast<const char*>(data), size);
+    return frame;
+}
+
+// The message of that type whose bytes were received.
+inline GVariantPtr Unframe(const char* type, const char* data, size_t size)
+{
+    const GBytesPtr bytes(g_bytes_new(data, size));
+    return GVariantPtr(g_variant_ref_sink(g_variant_new_from_bytes(G_VARIANT_TYPE(type), bytes.get(), FALSE)));
+}
 
 }

@@ -257,7 +257,10 @@ void TSettingsStore::Save(TCache& cache)
 
 TSettingsStore TSettingsStore::Browser() const
 {
-    return TSettingsStore(m_fileName, BrowserGroup);
+    // The same file read once: its groups are kept apart in the cache.
+    TSettingsStore store(m_fileName, BrowserGroup);
+    store.m_cache = m_cache;
+    return store;
 }
 
 std::string TSettingsStore::ExecutableFileName()

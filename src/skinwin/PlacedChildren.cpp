@@ -85,6 +85,13 @@ struct TDrawingOrder {
         Children.erase(found->second);
         Where.erase(found);
     }
+    // The container is drawn again in this order: once, however often the order changes.
+    void QueueDraw(GtkWidget* container)
+    {
+        if (!DrawQueued)
+            gtk_widget_queue_draw(container);
+        DrawQueued = true;
+    }
     void ToEnd(GtkWidget* child)
     {
         const auto found = Where.find(child);
@@ -248,13 +255,21 @@ gboolean on_container_draw(GtkWidget* container, cairo_t* cr, gpointer)
         if (!order)
             return FALSE;
         order->DrawQueued = false;
+        // Children of one group mostly follow one another: its origin is found once for them.
+        GtkWidget* last = nullptr;
+        bool drawable = false;
+        double x = 0;
+        double y = 0;
         for (GtkWidget* child : order->Children) {
             GtkWidget* group = gtk_widget_get_parent(child);
-            if (!IsGroup(group) || !gtk_widget_is_drawable(group))
+            if (group != last) {
+                last = group;
+                drawable = IsGroup(group) && gtk_widget_is_drawable(group);
+                if (drawable)
+                    GroupOrigin(container, group, x, y);
+            }
+            if (!drawable)
                 continue;
-            double x = 0;
-            double y = 0;
-            GroupOrigin(container, group, x, y);
             cairo_save(cr);
             cairo_translate(cr, x, y);
             gtk_container_propagate_draw(GTK_CONTAINER(group), child, cr);
@@ -407,9 +422,7 @@ void MovePlacedToEnd(GtkWidget* child)
         GtkWidget* container = gtk_widget_get_parent(parent);
         if (TDrawingOrder* order = OrderOf(container)) {
             order->ToEnd(child);
-            if (!order->DrawQueued)
-                gtk_widget_queue_draw(container);
-            order->DrawQueued = true;
+            order->QueueDraw(container);
         }
         return;
     }
@@ -434,9 +447,7 @@ void MovePlacedToEnd(GtkWidget* container, const std::vector<GtkWidget*>& moved)
         return;
     for (GtkWidget* child : children)
         order->ToEnd(child);
-    if (!order->DrawQueued)
-        gtk_widget_queue_draw(container);
-    order->DrawQueued = true;
+    order->QueueDraw(container);
 }
 
 void StackWindowsOnTop(const std::vector<GdkWindow*>& windows)

@@ -42,9 +42,7 @@ bool TChannelClient::SendFrame(const void* data, size_t size)
 {
     if (m_fd < 0 || size > channel::kMaxMessage)
         return false;
-    const guint32 length = static_cast<guint32>(size);
-    std::string frame(reinterpret_cast<const char*>(&length), sizeof length);
-    frame.append(static_cast<const char*>(data), size);
+    const std::string frame = channel::Frame(data, static_cast<guint32>(size));
     size_t sent = 0;
     while (sent < frame.size()) {
         const ssize_t n = send(m_fd, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
@@ -103,9 +101,7 @@ bool TChannelClient::Ask(channel::TRequestKind kind, guint64 page, guint64 seria
     std::string body(length, '\0');
     if (!ReadAll(body.data(), body.size()))
         return false;
-    const GBytesPtr bytes(g_bytes_new(body.data(), body.size()));
-    const GVariantPtr answer(
-        g_variant_ref_sink(g_variant_new_from_bytes(G_VARIANT_TYPE(channel::kReplyType), bytes.get(), FALSE)));
+    const GVariantPtr answer = channel::Unframe(channel::kReplyType, body.data(), body.size());
     gboolean ok = FALSE;
     const gchar* value = nullptr;
     g_variant_get(answer.get(), "(b&s)", &ok, &value);
