@@ -188,9 +188,9 @@ private:
     int m_lastForward = -1;
     int m_geometry[4] = {0, 0, 0, 0};
     // The features of the window.open of this view's pages that is asking for its window
-    // now; only the window made meanwhile takes them.
+    // now, empty while none is or for a call without rights; only the window made meanwhile
+    // takes them.
     std::string m_openFeatures;
-    bool m_opening = false;
     // What the page asked of the window this view was made for; raised when it may be shown.
     std::optional<TWindowFeatures> m_expectedFeatures;
     // Off from the making of a view for a new window until it may be shown: the window

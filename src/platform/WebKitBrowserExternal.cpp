@@ -159,13 +159,11 @@ void WebKitBrowser::ChannelRequest(const TChannelPeer* peer, const TChannelReque
         return;
     case TRequestKind::OpenBegin:
         whenKnown([](WebKitBrowser& self, TCallerRights rights, const TChannelRequest& r, TChannelAnswer& a) {
-            self.m_openFeatures = r.Text;
-            self.m_opening = rights != TCallerRights::None;
+            self.m_openFeatures = rights != TCallerRights::None ? r.Text : std::string();
             a(true, {});
         });
         return;
     case TRequestKind::OpenEnd:
-        m_opening = false;
         m_openFeatures.clear();
         answer(true, {});
         return;

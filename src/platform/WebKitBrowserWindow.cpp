@@ -10,6 +10,8 @@
 
 #include <webkit2/webkit2.h>
 
+#include <utility>
+
 namespace fab {
 
 namespace {
@@ -28,10 +30,7 @@ void KeepOnWorkArea(GtkWidget* widget, TWindowFeatures& features)
 // script asked for (a link's target), or that another frame's call asked for, has none.
 TWindowFeatures WebKitBrowser::TakeOpenFeatures()
 {
-    const std::string text = m_opening ? m_openFeatures : std::string();
-    m_opening = false;
-    m_openFeatures.clear();
-    return ParseWindowFeatures(text);
+    return ParseWindowFeatures(std::exchange(m_openFeatures, std::string()));
 }
 
 void WebKitBrowser::ExpectWindowFeatures(const TWindowFeatures& features)
