@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <set>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -55,25 +57,60 @@ constexpr std::array<std::pair<std::string_view, TEditSetter>, 10> EditKeys{{
     {"ThreeD", [](TXEdit& e, const std::string& v) { e.SetThreeD(v == "1"); }},
 }};
 
-// The CSS that paints an entry's background in the colour given.
-std::string BackgroundCss(TColor color)
-{
-    const uint32_t rgb = ColorToRGB(color);
-    char css[128];
-    g_snprintf(css, sizeof css, "entry { background-color: #%02x%02x%02x; background-image: none; }", rgb & 0xFF,
-               (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
-    return css;
-}
+// The screen's rules for skin entries: compact, and one background rule per colour in use.
+// They are the screen's, each entry taking them by its classes: a style provider of each
+// entry's own gives every entry a style cascade of its own, which the screen's cascade then
+// serves one by one, and thousands of edits make and free thousands of them.
+class TEntryStyles {
+public:
+    static TEntryStyles& Instance()
+    {
+        static TEntryStyles styles;
+        return styles;
+    }
 
-// A skin's edit is as small as its design says: no minimum height, no padding.
-void MakeCompact(GtkWidget* entry)
-{
-    GObjectPtr<GtkCssProvider> provider(gtk_css_provider_new());
-    gtk_css_provider_load_from_data(provider.get(), "entry { min-height: 0; padding-top: 0; padding-bottom: 0; }", -1,
-                                    nullptr);
-    gtk_style_context_add_provider(gtk_widget_get_style_context(entry), GTK_STYLE_PROVIDER(provider.get()),
-                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-}
+    // A skin's edit is as small as its design says: no minimum height, no padding.
+    void MakeCompact(GtkWidget* entry)
+    {
+        Serve(gtk_widget_get_screen(entry));
+        gtk_style_context_add_class(gtk_widget_get_style_context(entry), "fab-compact");
+    }
+
+    // The class that paints an entry's background in the colour given.
+    std::string BackgroundClass(GtkWidget* entry, TColor color)
+    {
+        Serve(gtk_widget_get_screen(entry));
+        const uint32_t rgb = ColorToRGB(color);
+        char hex[8];
+        g_snprintf(hex, sizeof hex, "%02x%02x%02x", rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
+        const std::string name = std::string("fab-bg-") + hex;
+        if (m_colours.insert(name).second) {
+            m_css += " entry." + name + " { background-color: #" + hex + "; background-image: none; }";
+            gtk_css_provider_load_from_data(m_provider.get(), m_css.c_str(), -1, nullptr);
+        }
+        return name;
+    }
+
+private:
+    TEntryStyles()
+        : m_provider(gtk_css_provider_new())
+        , m_css("entry.fab-compact { min-height: 0; padding-top: 0; padding-bottom: 0; }")
+    {
+        gtk_css_provider_load_from_data(m_provider.get(), m_css.c_str(), -1, nullptr);
+    }
+
+    void Serve(GdkScreen* screen)
+    {
+        if (screen && m_screens.insert(screen).second)
+            gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(m_provider.get()),
+                                                      GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    }
+
+    GObjectPtr<GtkCssProvider> m_provider;
+    std::string m_css;
+    std::set<std::string> m_colours;
+    std::set<GdkScreen*> m_screens;
+};
 
 }
 
@@ -158,7 +195,7 @@ void TXEdit::MakeTextField(bool remembered)
     ReleaseControl();
     GtkWidget* entry = gtk_entry_new();
     gtk_entry_set_has_frame(GTK_ENTRY(entry), FALSE);
-    MakeCompact(entry);
+    TEntryStyles::Instance().MakeCompact(entry);
     m_entry = GTK_ENTRY(entry);
     if (remembered) {
         g_signal_connect(entry, "changed", G_CALLBACK(on_entry_changed), this);
@@ -178,7 +215,7 @@ void TXEdit::MakeAddressBar()
         return;
     ReleaseControl();
     m_address = std::make_unique<TIEAddress>();
-    MakeCompact(GTK_WIDGET(m_address->Entry()));
+    TEntryStyles::Instance().MakeCompact(GTK_WIDGET(m_address->Entry()));
     m_address->SetRegistryUpdate(Settings());
     m_address->OnUrlSelected = [this](const std::string& url) { AddressUrlSelected(url); };
     m_address->OnKeyPress = [this](guint keyval) { return AddressKeyPress(keyval); };
@@ -207,7 +244,7 @@ void TXEdit::ReleaseControl()
     if (m_entry)
         g_signal_handlers_disconnect_by_data(m_entry, this);
     m_entry = nullptr;
-    m_colorProvider.reset();
+    m_colorClass.clear();
     m_address.reset();
     m_box.reset();
 }
@@ -298,13 +335,16 @@ void TXEdit::SetColor(TColor color)
 {
     if (!m_entry)
         return;
-    // One provider per control, so that states that colour it again add nothing up.
-    if (!m_colorProvider) {
-        m_colorProvider.reset(gtk_css_provider_new());
-        gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(m_entry)),
-                                       GTK_STYLE_PROVIDER(m_colorProvider.get()), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    }
-    gtk_css_provider_load_from_data(m_colorProvider.get(), BackgroundCss(color).c_str(), -1, nullptr);
+    // One colour class at a time, so that states that colour it again add nothing up.
+    GtkWidget* entry = GTK_WIDGET(m_entry);
+    const std::string colour = TEntryStyles::Instance().BackgroundClass(entry, color);
+    if (colour == m_colorClass)
+        return;
+    GtkStyleContext* style = gtk_widget_get_style_context(entry);
+    if (!m_colorClass.empty())
+        gtk_style_context_remove_class(style, m_colorClass.c_str());
+    gtk_style_context_add_class(style, colour.c_str());
+    m_colorClass = colour;
 }
 
 void TXEdit::SetAlignment(const std::string& text)

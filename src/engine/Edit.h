@@ -102,7 +102,8 @@ private:
     std::unique_ptr<TControlBox> m_box;
     std::unique_ptr<TIEAddress> m_address;
     GtkEntry* m_entry = nullptr;
-    GObjectPtr<GtkCssProvider> m_colorProvider;
+    // The class that paints the entry's background, when one does.
+    std::string m_colorClass;
     // What the keys gave before the control existed, applied to each control made.
     GtkWidget* m_parent = nullptr;
     TFontSpec m_font;
