@@ -12,6 +12,7 @@
 // The same executable is the bare window when started as: bench_startup --bare <address>
 #include "BenchSupport.h"
 #include "support/LocalHttpServer.h"
+#include "support/SkinFixtureFiles.h"
 
 #include <glib.h>
 #include <gtk/gtk.h>
@@ -174,36 +175,13 @@ std::optional<Sample> Measure(const Candidate& c, fab::test::LocalHttpServer& se
     return sample;
 }
 
-
 // A skin of the given size: a frame around the page, magenta corners cut away.
 std::string SkinBmp(int W, int H)
 {
-    auto put = [](std::string& out, uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            out += static_cast<char>((v >> (8 * i)) & 0xFF);
-    };
-    const int stride = (W * 3 + 3) & ~3;
-    std::string out = "BM";
-    put(out, 54 + stride * H, 4);
-    put(out, 0, 4);
-    put(out, 54, 4);
-    put(out, 40, 4);
-    put(out, W, 4);
-    put(out, H, 4);
-    put(out, 1, 2);
-    put(out, 24, 2);
-    for (int i = 0; i < 6; ++i)
-        put(out, 0, 4);
-    for (int y = H - 1; y >= 0; --y) {
-        std::string row;
-        for (int x = 0; x < W; ++x) {
-            const bool corner = (x < 12 || x >= W - 12) && (y < 12 || y >= H - 12);
-            put(row, corner ? 0xFF00FFu : 0x304878u + static_cast<uint32_t>((x + y) & 0x1F), 3);
-        }
-        row.resize(static_cast<size_t>(stride), '\0');
-        out += row;
-    }
-    return out;
+    return fab::test::SkinBmp(W, H, [=](int x, int y) {
+        const bool corner = (x < 12 || x >= W - 12) && (y < 12 || y >= H - 12);
+        return corner ? 0xFF00FFu : 0x304878u + static_cast<uint32_t>((x + y) & 0x1F);
+    });
 }
 
 // A skin project of one window of the given size, its web view showing the start page.

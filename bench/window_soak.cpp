@@ -9,6 +9,7 @@
 // The same executable is the bare window when started as: bench_window_soak --bare <address>
 #include "BenchSupport.h"
 #include "support/LocalHttpServer.h"
+#include "support/SkinFixtureFiles.h"
 
 #include <glib.h>
 #include <gtk/gtk.h>
@@ -150,29 +151,6 @@ std::optional<Sample> Measure(const Candidate& c, fab::test::LocalHttpServer& se
     return sample;
 }
 
-// A 400 x 300 skin of one colour, 24 bits per pixel.
-std::string SkinBmp(int W, int H)
-{
-    auto put = [](std::string& out, uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            out += static_cast<char>((v >> (8 * i)) & 0xFF);
-    };
-    const int stride = (W * 3 + 3) & ~3;
-    std::string out = "BM";
-    for (uint32_t v : {uint32_t(54 + stride * H), 0u, 54u, 40u, uint32_t(W), uint32_t(H)})
-        put(out, v, 4);
-    put(out, 1, 2);
-    put(out, 24, 2);
-    for (int i = 0; i < 6; ++i)
-        put(out, 0, 4);
-    std::string row(static_cast<size_t>(stride), '\0');
-    for (int x = 0; x < W; ++x)
-        row.replace(static_cast<size_t>(x * 3), 3, "\x78\x48\x30");
-    for (int y = 0; y < H; ++y)
-        out += row;
-    return out;
-}
-
 // A skin project whose main web view lets pages open further main windows, with an address
 // bar and a title label on the skin, as a kiosk project has them.
 fs::path InstallProject(const fs::path& folder, const fs::path& program, const std::string& page)
@@ -189,7 +167,7 @@ fs::path InstallProject(const fs::path& folder, const fs::path& program, const s
           "Object=Edit\r\nName=AB\r\nLeft=10\r\nTop=8\r\nWidth=250\r\nHeight=22\r\nend\r\n"
           "Object=Label\r\nName=T\r\nLeft=270\r\nTop=8\r\nWidth=120\r\nHeight=22\r\nend\r\nendState\r\n";
     WriteFile(folder / "Config.WYV", description);
-    WriteFile(folder / "Graphics" / "skin.bmp", SkinBmp(400, 300));
+    WriteFile(folder / "Graphics" / "skin.bmp", fab::test::SolidBmp(400, 300, 0x304878));
     const fs::path copy = folder / "Soak Bench";
     fs::copy_file(program, copy, fs::copy_options::overwrite_existing);
     return copy;
