@@ -1,9 +1,12 @@
-// Closing a shown main window that holds many remembered edits ("Registry Buffered"): 4,000
-// of them against none, side by side in one run. The time is that of the close handler,
-// which stores the text of every remembered edit; the settings file already holds a value
-// for each of them, as after an earlier session. The saves are counted as the new settings
-// files renamed into place. Each close runs in a process of its own, with settings of its
-// own. Run on a display:
+// Closing a main window that holds many remembered edits ("Registry Buffered"): 4,000 of
+// them against none, side by side in one run, measured two ways:
+// - the close handler of a shown main window, which stores the text of every remembered
+//   edit; the settings file already holds a value for each of them, as after an earlier
+//   session. The saves are counted as the new settings files renamed into place;
+// - the whole program, ended by SIGTERM as a session ends it, once its page has loaded and
+//   it has gone idle: from the signal to the exit of its process, which takes in the saves,
+//   the destruction of every window and the process's own end.
+// Each close runs in a process of its own, with settings of its own. Run on a display:
 //   scripts/with-xvfb build/bench/bench_close_edits [--counts <n,n>] [--rounds <r>]
 //
 // The same executable is one close when run as: bench_close_edits --sample <folder>
@@ -12,6 +15,7 @@
 #include "platform/ProcessFolders.h"
 #include "platform/SettingsStore.h"
 #include "support/FakeWebBrowser.h"
+#include "support/LocalHttpServer.h"
 #include "support/ScratchDir.h"
 #include "support/SkinFixtureFiles.h"
 
@@ -22,11 +26,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
+#include <signal.h>
+#include <sstream>
 #include <string>
 #include <sys/inotify.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -36,14 +44,16 @@ using fab::bench::Median;
 
 using Clock = std::chrono::steady_clock;
 
-std::string Description(int n)
+std::string Description(int n, const std::string& startPage = "about:blank")
 {
     std::string text = "Wyvrax=V3.0\r\nDesigner=Bench\r\n";
     auto line = [&](const std::string& l) { text += l + "\r\n"; };
     for (const char* l : {"Object=MainDialog", "Width=720", "Height=540", "Bitmap=Graphics\\skin.bmp", "ILeft=100",
                           "ITop=100", "IRight=620", "IBottom=440", "Position=Upper Left", "end", "Object=Web",
-                          "Left=12", "Top=40", "Width=696", "Height=488", "Startpage=about:blank", "end"})
+                          "Left=12", "Top=40", "Width=696", "Height=488"})
         line(l);
+    line("Startpage=" + startPage);
+    line("end");
     for (int k = 0; k < n; ++k) {
         for (const std::string& l : std::vector<std::string>{
                  "Object=Edit", "Name=E" + std::to_string(k), "Parent=Main Dialog", "Left=" + std::to_string(k % 300),
@@ -123,15 +133,21 @@ struct TSample {
     int Saves = 0;
 };
 
-// One close in a process of its own, with a settings folder that holds a value for every
-// remembered edit.
-std::optional<TSample> Measure(const std::string& self, const fab::test::ScratchDir& project, int n)
+// A settings folder that holds a value for every remembered edit, for the program of that
+// file name.
+void WriteRememberedValues(const fab::test::ScratchDir& config, const std::string& program, int n)
 {
-    fab::test::ScratchDir config;
     std::string ini = "[Values]\n";
     for (int k = 0; k < n; ++k)
         ini += "E" + std::to_string(k) + "=text of edit " + std::to_string(k) + "\n";
-    config.write("Corvandel/bench_close_edits.ini", ini);
+    config.write("Corvandel/" + program + ".ini", ini);
+}
+
+// One close in a process of its own.
+std::optional<TSample> Measure(const std::string& self, const fab::test::ScratchDir& project, int n)
+{
+    fab::test::ScratchDir config;
+    WriteRememberedValues(config, "bench_close_edits", n);
     const auto out
         = fab::bench::SampleOutput({self, "--sample", project.path().string()}, {{"XDG_CONFIG_HOME", config.path()}});
     TSample sample;
@@ -140,7 +156,94 @@ std::optional<TSample> Measure(const std::string& self, const fab::test::Scratch
     return sample;
 }
 
+// The processor time a process has used so far, in clock ticks; -1 when it is gone.
+long CpuTicks(int pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The command name stands in parentheses and may hold blanks; the fields follow its end.
+    const auto close = text.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    std::istringstream rest(text.substr(close + 1));
+    std::string field;
+    long user = 0;
+    long system = 0;
+    for (int i = 3; i < 14; ++i)
+        rest >> field;
+    rest >> user >> system;
+    return user + system;
+}
 
+// Waits until the process has used no processor time for a while: its first frame is drawn
+// and nothing of the start-up is left to do.
+bool WaitUntilIdle(int pid)
+{
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    long last = CpuTicks(pid);
+    int quiet = 0;
+    while (quiet < 3) {
+        if (Clock::now() > deadline || last < 0)
+            return false;
+        fab::bench::SpinFor(150);
+        const long now = CpuTicks(pid);
+        quiet = now == last ? quiet + 1 : 0;
+        last = now;
+    }
+    return true;
+}
+
+constexpr const char* ProgramName = "Close Bench";
+
+// The whole program beside its project, ended by SIGTERM once its page has loaded and it has
+// gone idle: the time from the signal to the exit of its process.
+std::optional<TSample> MeasureEnd(const fab::test::ScratchDir& project, int n, fab::test::LocalHttpServer& server)
+{
+    fab::test::ScratchDir config;
+    WriteRememberedValues(config, ProgramName, n);
+    std::string program = (project.path() / ProgramName).string();
+    std::vector<char*> argv{program.data(), nullptr};
+    gchar** env = g_environ_setenv(g_get_environ(), "XDG_CONFIG_HOME", config.path().c_str(), TRUE);
+    const int before = server.RequestCount("/loaded");
+    GPid pid = 0;
+    const bool started = g_spawn_async(nullptr, argv.data(), env,
+                                       static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL
+                                                                | G_SPAWN_STDERR_TO_DEV_NULL),
+                                       nullptr, nullptr, &pid, nullptr);
+    g_strfreev(env);
+    if (!started)
+        return std::nullopt;
+    const bool ready = fab::bench::SpinUntil([&] { return server.RequestCount("/loaded") > before; }, 60000)
+        && WaitUntilIdle(pid);
+    TSaveCounter counter((config.path() / "Corvandel").string(), std::string(ProgramName) + ".ini");
+    const auto start = Clock::now();
+    kill(pid, ready ? SIGTERM : SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    TSample sample{std::chrono::duration<double>(Clock::now() - start).count(), counter.Saves()};
+    g_spawn_close_pid(pid);
+    if (!ready || !WIFEXITED(status))
+        return std::nullopt;
+    return sample;
+}
+
+void Report(const char* title, const std::vector<int>& counts, std::map<int, std::vector<TSample>>& samples)
+{
+    std::map<int, double> medians;
+    std::printf("%s (median of %zu)\n", title, samples[counts.front()].size());
+    for (int n : counts) {
+        std::vector<double> seconds;
+        int saves = 0;
+        for (const TSample& sample : samples[n]) {
+            seconds.push_back(sample.Seconds);
+            saves = std::max(saves, sample.Saves);
+        }
+        medians[n] = Median(seconds);
+        std::printf("  %5d edits: %8.4f s, %d settings save%s\n", n, medians[n], saves, saves == 1 ? "" : "s");
+    }
+    std::printf("  %d edits against %d: %.4f s more\n", counts.back(), counts.front(),
+                medians[counts.back()] - medians[counts.front()]);
+}
 }
 
 int main(int argc, char** argv)
@@ -168,30 +271,43 @@ int main(int argc, char** argv)
         }
     }
     const std::string self = std::filesystem::canonical("/proc/self/exe");
+    const std::filesystem::path program = fab::bench::FabrikorProgram(argv[0]);
+    if (!std::filesystem::exists(program)) {
+        std::fprintf(stderr, "no program at %s (build the target fabrikor)\n", program.c_str());
+        return 1;
+    }
+    fab::test::LocalHttpServer server;
+    server.AddPage("/page.html", "<html><body><p>Closing.</p>"
+                                 "<script>addEventListener('load', () => fetch('/loaded'));</script></body></html>");
+    server.AddPage("/loaded", "ok", "text/plain");
+    // The close handler's project, and the whole program's beside its own copy of the program.
     std::map<int, std::unique_ptr<fab::test::ScratchDir>> projects;
+    std::map<int, std::unique_ptr<fab::test::ScratchDir>> installed;
     for (int n : counts) {
         projects[n] = std::make_unique<fab::test::ScratchDir>();
         projects[n]->write("Config.WYV", Description(n));
         projects[n]->write("Graphics/skin.bmp", fab::test::SolidBmp(720, 540, 0x304878));
+        installed[n] = std::make_unique<fab::test::ScratchDir>();
+        installed[n]->write("Config.WYV", Description(n, server.Url("/page.html")));
+        installed[n]->write("Graphics/skin.bmp", fab::test::SolidBmp(720, 540, 0x304878));
+        std::filesystem::copy_file(program, installed[n]->path() / ProgramName);
+        std::filesystem::permissions(installed[n]->path() / ProgramName, std::filesystem::perms::owner_all);
     }
-    std::map<int, std::vector<double>> seconds;
-    std::map<int, int> saves;
+    std::map<int, std::vector<TSample>> closes;
+    std::map<int, std::vector<TSample>> ends;
     for (int round = 0; round < rounds; ++round) {
         for (int n : counts) {
-            const auto sample = Measure(self, *projects[n], n);
-            if (!sample) {
-                std::fprintf(stderr, "%d edits: the sample failed\n", n);
+            const auto close = Measure(self, *projects[n], n);
+            const auto end = MeasureEnd(*installed[n], n, server);
+            if (!close || !end) {
+                std::fprintf(stderr, "%d edits: the %s failed\n", n, close ? "whole program" : "sample");
                 return 1;
             }
-            seconds[n].push_back(sample->Seconds);
-            saves[n] = std::max(saves[n], sample->Saves);
+            closes[n].push_back(*close);
+            ends[n].push_back(*end);
         }
     }
-    std::printf("closing a main window with remembered edits (median of %d)\n", rounds);
-    for (int n : counts)
-        std::printf("  %5d edits: %8.4f s, %d settings save%s\n", n, Median(seconds[n]), saves[n],
-                    saves[n] == 1 ? "" : "s");
-    std::printf("  %d edits against %d: %.4f s more\n", counts.back(), counts.front(),
-                Median(seconds[counts.back()]) - Median(seconds[counts.front()]));
+    Report("closing a main window with remembered edits", counts, closes);
+    Report("ending the whole program by SIGTERM, from the signal to its exit", counts, ends);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "app/Startup.h"
 #include "engine/MainWindow.h"
 #include "platform/CallbackGuard.h"
+#include "platform/DisplayTeardown.h"
 #include "platform/ErrorBox.h"
 #include "platform/ExecutableResource.h"
 #include "platform/GObjectPtr.h"
@@ -74,6 +75,7 @@ public:
     {
         if (m_signalSource)
             g_source_remove(m_signalSource);
+        ForgetSeatWatchesBeforeExit();
     }
 
     TApplication(const TApplication&) = delete;
