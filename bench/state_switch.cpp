@@ -5,7 +5,8 @@
 // the state's replay plus the layout and drawing of the frame that follows it; the time
 // the frame clock waits between frames is no part of it. The ratios show how a switch grows
 // with the labels (4.00 is linear) and what the stacking order adds to it. Each start runs
-// in a process of its own, which ends with the window still up. Run on a display:
+// in a process of its own, which ends with the window still up. A last measure draws a few
+// pixels again away from every label, as a blinking cursor asks. Run on a display:
 //   scripts/with-xvfb build/bench/bench_state_switch [--counts <n,n>] [--rounds <r>] [--switches <s>]
 //
 // The same executable is one start when run as: bench_state_switch --sample <folder> <switches>
@@ -160,9 +161,20 @@ int RunSample(const std::string& folder, int switches)
             replays.push_back(replay);
         }
     }
+    // A few pixels drawn again away from every label, as a blinking cursor or a web view's
+    // frame elsewhere on the window asks.
+    std::vector<double> redraws;
+    for (int i = 0; i < switches; ++i) {
+        const double busyBefore = times.Busy;
+        gtk_widget_queue_draw_area(main->WindowWidget, 700, 520, 2, 2);
+        WaitForFrame(times);
+        redraws.push_back(times.Busy - busyBefore);
+    }
     std::sort(costs.begin(), costs.end());
     std::sort(replays.begin(), replays.end());
-    std::printf("%.6f %.6f %.6f\n", startup, costs[costs.size() / 2], replays[replays.size() / 2]);
+    std::sort(redraws.begin(), redraws.end());
+    std::printf("%.6f %.6f %.6f %.6f\n", startup, costs[costs.size() / 2], replays[replays.size() / 2],
+                redraws[redraws.size() / 2]);
     std::fflush(stdout);
     _exit(0);
 }
@@ -172,13 +184,17 @@ struct TSample {
     double Switch = 0;
     // The state's replay alone, without the frame that follows it.
     double Replay = 0;
+    // A frame that draws a few pixels away from every label.
+    double Redraw = 0;
 };
 
 std::optional<TSample> Measure(const std::string& self, const fab::test::ScratchDir& project, int switches)
 {
     const auto out = fab::bench::SampleOutput({self, "--sample", project.path().string(), std::to_string(switches)});
     TSample sample;
-    if (!out || std::sscanf(out->c_str(), "%lf %lf %lf", &sample.Startup, &sample.Switch, &sample.Replay) != 3)
+    if (!out || std::sscanf(out->c_str(), "%lf %lf %lf %lf", &sample.Startup, &sample.Switch, &sample.Replay,
+                             &sample.Redraw)
+                   != 4)
         return std::nullopt;
     return sample;
 }
@@ -230,7 +246,7 @@ int main(int argc, char** argv)
             projects[{n, zorder}] = std::move(dir);
         }
     }
-    std::map<std::pair<int, bool>, std::vector<double>> startup, cost, replay;
+    std::map<std::pair<int, bool>, std::vector<double>> startup, cost, replay, redraw;
     // Alternating, so that a slow phase of the machine touches every case alike.
     for (int round = 0; round < rounds; ++round) {
         for (const TCase& c : cases) {
@@ -243,6 +259,7 @@ int main(int argc, char** argv)
             startup[{c.Count, c.ZOrder}].push_back(sample->Startup);
             cost[{c.Count, c.ZOrder}].push_back(sample->Switch);
             replay[{c.Count, c.ZOrder}].push_back(sample->Replay);
+            redraw[{c.Count, c.ZOrder}].push_back(sample->Redraw);
         }
     }
     std::printf("state switch in a shown window (median of %d starts, each the median of %d switches)\n", rounds,
@@ -270,5 +287,8 @@ int main(int argc, char** argv)
                 ratio(cost, {large, false}, {small, false}), static_cast<double>(large) / small);
     std::printf("  start-up with ZOrder / plain start-up, %d labels: %.2f\n", large,
                 ratio(startup, {large, true}, {large, false}));
+    std::printf("  a few pixels drawn again away from the labels, %d / %d labels: %.2f (%.3f ms against %.3f ms)\n",
+                large, small, ratio(redraw, {large, false}, {small, false}), 1000 * Median(redraw[{large, false}]),
+                1000 * Median(redraw[{small, false}]));
     return 0;
 }

@@ -248,6 +248,19 @@ void GroupOrigin(GtkWidget* container, GtkWidget* group, double& x, double& y)
     y += allocation.y;
 }
 
+// Whether a child of a group may draw into the area of the container's cairo context. The
+// group's allocation begins at (x, y) there, and a child's clip counts in the coordinates of
+// the group's allocation; GTK cuts every child off at its clip.
+bool ReachesArea(GtkWidget* child, const GtkAllocation& group, double x, double y, const GdkRectangle& area)
+{
+    GtkAllocation clip;
+    gtk_widget_get_clip(child, &clip);
+    const double left = x - group.x + clip.x;
+    const double top = y - group.y + clip.y;
+    return left < area.x + area.width && left + clip.width > area.x && top < area.y + area.height
+        && top + clip.height > area.y;
+}
+
 gboolean on_container_draw(GtkWidget* container, cairo_t* cr, gpointer)
 {
     return Guarded("on_container_draw", FALSE, [&] {
@@ -255,20 +268,28 @@ gboolean on_container_draw(GtkWidget* container, cairo_t* cr, gpointer)
         if (!order)
             return FALSE;
         order->DrawQueued = false;
+        // A small area drawn again (a cursor, a web view's frame) passes over the thousands of
+        // children outside it, which GTK would each visit only to find nothing to draw.
+        GdkRectangle area;
+        if (!gdk_cairo_get_clip_rectangle(cr, &area))
+            return FALSE;
         // Children of one group mostly follow one another: its origin is found once for them.
         GtkWidget* last = nullptr;
         bool drawable = false;
         double x = 0;
         double y = 0;
+        GtkAllocation allocation{};
         for (GtkWidget* child : order->Children) {
             GtkWidget* group = gtk_widget_get_parent(child);
             if (group != last) {
                 last = group;
                 drawable = IsGroup(group) && gtk_widget_is_drawable(group);
-                if (drawable)
+                if (drawable) {
                     GroupOrigin(container, group, x, y);
+                    gtk_widget_get_allocation(group, &allocation);
+                }
             }
-            if (!drawable)
+            if (!drawable || !ReachesArea(child, allocation, x, y, area))
                 continue;
             cairo_save(cr);
             cairo_translate(cr, x, y);

@@ -21,14 +21,19 @@ gboolean on_child_draw(GtkWidget* child, cairo_t*, gpointer)
     return FALSE;
 }
 
-std::vector<GtkWidget*> Drawn(GtkWidget* window)
+// Draws the window, or only the area given, as GTK does when that area is invalidated.
+std::vector<GtkWidget*> Drawn(GtkWidget* window, const GdkRectangle* area = nullptr)
 {
     // What changed since the last frame is laid out first, as the next frame would.
     gtk_container_check_resize(GTK_CONTAINER(window));
     std::vector<GtkWidget*> drawn;
     g_drawn = &drawn;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 400, 300);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 500, 400);
     cairo_t* cr = cairo_create(surface);
+    if (area) {
+        gdk_cairo_rectangle(cr, area);
+        cairo_clip(cr);
+    }
     gtk_widget_draw(window, cr);
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
@@ -185,6 +190,38 @@ TEST_P(PlacedChildrenTest, AChildMovedToTheEndIsDrawnAfterEveryGroupAtItsPlace)
     gtk_container_child_get(GTK_CONTAINER(gtk_widget_get_parent(put.front())), put.front(), "x", &x, "y", &y, nullptr);
     EXPECT_EQ(x, 0);
     EXPECT_EQ(y, 7);
+}
+
+TEST_P(PlacedChildrenTest, AnAreaDrawnAgainDrawsTheChildrenThatReachIntoItAndNoOthers)
+{
+    // The container stands away from the window's corner, so that its own coordinates and
+    // the window's differ; the children fill more than one group.
+    GtkWidget* outer = gtk_fixed_new();
+    gtk_fixed_put(GTK_FIXED(outer), Container(), 50, 60);
+    m_window = ShowInWindow(outer, 500, 400);
+    std::vector<GtkWidget*> put;
+    for (size_t i = 0; i < PlacedGroupSize + 3; ++i) {
+        put.push_back(NewChild());
+        PutPlaced(Container(), put.back(), 0, 0);
+    }
+    GtkWidget* inFirstGroup = put[5];
+    GtkWidget* inSecondGroup = put[PlacedGroupSize + 1];
+    MovePlaced(inFirstGroup, 100, 100);
+    MovePlaced(inSecondGroup, 200, 40);
+    ASSERT_EQ(DrawnWhenShown(put).size(), put.size());
+    const struct {
+        const char* What;
+        GdkRectangle Area;
+        std::vector<GtkWidget*> Expected;
+    } cases[] = {
+        {"inside one child of the first group", {155, 165, 2, 2}, {inFirstGroup}},
+        {"the last pixel of a child of the second group", {259, 109, 1, 1}, {inSecondGroup}},
+        {"over both", {150, 100, 120, 80}, {inFirstGroup, inSecondGroup}},
+        {"just past a child's edge", {160, 170, 5, 5}, {}},
+        {"the window's corner, outside the container", {0, 0, 20, 20}, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Drawn(m_window, &c.Area), c.Expected) << c.What;
 }
 
 INSTANTIATE_TEST_SUITE_P(FixedAndLayout, PlacedChildrenTest, testing::Bool(),
