@@ -26,12 +26,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
 #include <signal.h>
-#include <sstream>
 #include <string>
 #include <sys/inotify.h>
 #include <sys/wait.h>
@@ -159,20 +157,11 @@ std::optional<TSample> Measure(const std::string& self, const fab::test::Scratch
 // The processor time a process has used so far, in clock ticks; -1 when it is gone.
 long CpuTicks(int pid)
 {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    // The command name stands in parentheses and may hold blanks; the fields follow its end.
-    const auto close = text.rfind(')');
-    if (close == std::string::npos)
+    // User and system time are the 14th and 15th fields; the list begins at the 3rd.
+    const std::vector<std::string> fields = fab::bench::StatFields(pid);
+    if (fields.size() < 13)
         return -1;
-    std::istringstream rest(text.substr(close + 1));
-    std::string field;
-    long user = 0;
-    long system = 0;
-    for (int i = 3; i < 14; ++i)
-        rest >> field;
-    rest >> user >> system;
-    return user + system;
+    return std::atol(fields[11].c_str()) + std::atol(fields[12].c_str());
 }
 
 // Waits until the process has used no processor time for a while: its first frame is drawn

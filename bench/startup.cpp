@@ -23,12 +23,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
 #include <signal.h>
-#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -71,17 +69,8 @@ int RunBareWindow(int argc, char** argv)
 
 int ParentOf(int pid)
 {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    // The command name stands in parentheses and may hold blanks; the fields follow its end.
-    const auto close = text.rfind(')');
-    if (close == std::string::npos)
-        return 0;
-    std::istringstream rest(text.substr(close + 1));
-    std::string state;
-    int parent = 0;
-    rest >> state >> parent;
-    return parent;
+    const std::vector<std::string> fields = fab::bench::StatFields(pid);
+    return fields.size() > 1 ? std::atoi(fields[1].c_str()) : 0;
 }
 
 // The process and all its descendants.
