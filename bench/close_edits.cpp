@@ -207,12 +207,23 @@ std::optional<TSample> MeasureEnd(const fab::test::ScratchDir& project, int n, f
     TSaveCounter counter((config.path() / "Corvandel").string(), std::string(ProgramName) + ".ini");
     const auto start = Clock::now();
     kill(pid, ready ? SIGTERM : SIGKILL);
+    // A program that does not end within a minute is stopped, and the sample fails.
     int status = 0;
-    waitpid(pid, &status, 0);
-    TSample sample{std::chrono::duration<double>(Clock::now() - start).count(), counter.Saves()};
+    bool ended = false;
+    while (!ended && Clock::now() - start < std::chrono::seconds(60)) {
+        ended = waitpid(pid, &status, WNOHANG) == pid;
+        if (!ended)
+            g_usleep(200);
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
     g_spawn_close_pid(pid);
-    if (!ready || !WIFEXITED(status))
+    if (!ready || !ended || !WIFEXITED(status))
         return std::nullopt;
+    TSample sample{seconds, counter.Saves()};
     return sample;
 }
 
