@@ -21,14 +21,16 @@ gboolean on_child_draw(GtkWidget* child, cairo_t*, gpointer)
     return FALSE;
 }
 
-// Draws the window, or only the area given, as GTK does when that area is invalidated.
-std::vector<GtkWidget*> Drawn(GtkWidget* window, const GdkRectangle* area = nullptr)
+// Draws the window, or only the area given, as GTK does when that area is invalidated; or
+// into a surface without bounds, as a recording of the whole window is drawn.
+std::vector<GtkWidget*> Drawn(GtkWidget* window, const GdkRectangle* area = nullptr, bool unbounded = false)
 {
     // What changed since the last frame is laid out first, as the next frame would.
     gtk_container_check_resize(GTK_CONTAINER(window));
     std::vector<GtkWidget*> drawn;
     g_drawn = &drawn;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 500, 400);
+    cairo_surface_t* surface = unbounded ? cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr)
+                                         : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 500, 400);
     cairo_t* cr = cairo_create(surface);
     if (area) {
         gdk_cairo_rectangle(cr, area);
@@ -222,6 +224,7 @@ TEST_P(PlacedChildrenTest, AnAreaDrawnAgainDrawsTheChildrenThatReachIntoItAndNoO
     };
     for (const auto& c : cases)
         EXPECT_EQ(Drawn(m_window, &c.Area), c.Expected) << c.What;
+    EXPECT_EQ(Drawn(m_window, nullptr, true), PlacedDrawingOrder(Container())) << "a surface without bounds";
 }
 
 INSTANTIATE_TEST_SUITE_P(FixedAndLayout, PlacedChildrenTest, testing::Bool(),
