@@ -62,6 +62,20 @@ void ExtractArchive(TZLBArchive& reader, const std::string& archive, const Archi
     budget.bytes = reader.ExtractLimit;
 }
 
+// The bytes [offset, offset + size) of an open file, mapped; null when they cannot be. The
+// mapping begins at the page the offset lies in.
+std::shared_ptr<char[]> MapRange(int fd, std::uint64_t offset, std::size_t size)
+{
+    const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    const std::uint64_t start = offset / page * page;
+    const auto length = static_cast<std::size_t>(offset - start + size);
+    void* map = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, static_cast<off_t>(start));
+    if (map == MAP_FAILED)
+        return nullptr;
+    const std::shared_ptr<char[]> whole(static_cast<char*>(map), [length](char* p) { ::munmap(p, length); });
+    return std::shared_ptr<char[]>(whole, whole.get() + (offset - start));
+}
+
 // The saved project archive mapped into memory, so that its inner archives are read where
 // they lie; nothing when it cannot be mapped, and the reader then opens the file and reports
 // what is wrong with it. The file lies in the unpacking's own folder, where nothing else
@@ -73,11 +87,10 @@ std::optional<ArchiveBuffer> MapArchive(const std::string& file)
     if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0)
         return std::nullopt;
     const auto size = static_cast<std::size_t>(st.st_size);
-    void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd.get(), 0);
-    if (map == MAP_FAILED)
+    std::shared_ptr<char[]> bytes = MapRange(fd.get(), 0, size);
+    if (!bytes)
         return std::nullopt;
-    return ArchiveBuffer { std::shared_ptr<char[]>(static_cast<char*>(map), [size](char* p) { ::munmap(p, size); }), size,
-                           true, st.st_dev, st.st_ino };
+    return ArchiveBuffer { std::move(bytes), size, true, st.st_dev, st.st_ino };
 }
 
 // Takes the archive of that name out of kept; nothing when it is not there.
@@ -199,25 +212,20 @@ void ExtractProjectFrom(const std::string& projectArchive, const ArchiveBuffer* 
 
 // The executable's project resource mapped where it lies; nothing when the executable has
 // none, an empty one, or cannot be mapped. The running program's file cannot change while it
-// runs.
+// runs. The file the bytes stand for is left for the caller to name.
 std::optional<ArchiveBuffer> MapProjectResource(const std::string& executable)
 {
     const std::optional<ElfSectionSpan> span = FindElfSection(executable, kProjectResource);
     if (!span || span->size == 0)
         return std::nullopt;
     UniqueFd fd(::open(executable.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat st {};
-    if (!fd || ::fstat(fd.get(), &st) != 0)
+    if (!fd)
         return std::nullopt;
-    const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
-    const std::uint64_t start = span->offset / page * page;
-    const auto length = static_cast<std::size_t>(span->offset - start + span->size);
-    void* map = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd.get(), static_cast<off_t>(start));
-    if (map == MAP_FAILED)
+    const auto size = static_cast<std::size_t>(span->size);
+    std::shared_ptr<char[]> bytes = MapRange(fd.get(), span->offset, size);
+    if (!bytes)
         return std::nullopt;
-    const std::shared_ptr<char[]> whole(static_cast<char*>(map), [length](char* p) { ::munmap(p, length); });
-    return ArchiveBuffer { std::shared_ptr<char[]>(whole, whole.get() + (span->offset - start)),
-                           static_cast<std::size_t>(span->size), true, st.st_dev, st.st_ino };
+    return ArchiveBuffer { std::move(bytes), size, true, 0, 0 };
 }
 
 }
