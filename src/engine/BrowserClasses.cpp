@@ -5,7 +5,6 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -89,8 +88,7 @@ void BringControlsToFront(const std::vector<GtkWidget*>& controls)
 {
     // GTK draws the children of a container in their drawing order, whatever the stacking of
     // their windows: what stands for each control moves to the end of that order.
-    std::vector<GtkWidget*> containers;
-    std::unordered_map<GtkWidget*, std::vector<GtkWidget*>> grouped;
+    std::vector<GtkWidget*> grouped;
     for (GtkWidget* control : controls) {
         if (!GTK_IS_WIDGET(control) || gtk_widget_is_toplevel(control))
             continue;
@@ -101,13 +99,9 @@ void BringControlsToFront(const std::vector<GtkWidget*>& controls)
             PutBackAtEnd(child);
             continue;
         }
-        auto& children = grouped[container];
-        if (children.empty())
-            containers.push_back(container);
-        children.push_back(child);
+        grouped.push_back(child);
     }
-    for (GtkWidget* container : containers)
-        MovePlacedToEnd(container, grouped[container]);
+    MovePlacedToEnd(grouped);
     // Then the windows, which decide where a click goes, and which a child put back has
     // made anew: each over its siblings, a top-level window among the windows on the screen.
     std::vector<GdkWindow*> children;

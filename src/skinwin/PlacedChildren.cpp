@@ -148,6 +148,25 @@ std::vector<T*> LastOccurrences(const std::vector<T*>& items)
     return result;
 }
 
+// The items grouped by the key each has, keys in the order first met and each group's items
+// in their order; items without a key are left out.
+template<typename Key, typename Item, typename KeyOf>
+std::vector<std::pair<Key*, std::vector<Item*>>> GroupBy(const std::vector<Item*>& items, KeyOf keyOf)
+{
+    std::vector<std::pair<Key*, std::vector<Item*>>> groups;
+    std::unordered_map<Key*, size_t> index;
+    for (Item* item : items) {
+        Key* key = keyOf(item);
+        if (!key)
+            continue;
+        const auto [at, added] = index.emplace(key, groups.size());
+        if (added)
+            groups.emplace_back(key, std::vector<Item*>{});
+        groups[at->second].second.push_back(item);
+    }
+    return groups;
+}
+
 // Which entries form a longest strictly increasing run of the values, not necessarily
 // adjacent ones.
 std::vector<bool> LongestIncreasing(const std::vector<size_t>& values)
@@ -457,35 +476,30 @@ void MovePlacedToEnd(GtkWidget* child)
     PutDirect(parent, child, x, y);
 }
 
-void MovePlacedToEnd(GtkWidget* container, const std::vector<GtkWidget*>& moved)
+void MovePlacedToEnd(const std::vector<GtkWidget*>& children)
 {
-    TDrawingOrder* order = OrderOf(container);
-    if (!order || moved.empty())
-        return;
-    const std::vector<GtkWidget*> children = LastOccurrences(moved);
-    if (children.size() <= order->Children.size()
-        && std::equal(children.rbegin(), children.rend(), order->Children.rbegin()))
-        return;
-    for (GtkWidget* child : children)
-        order->ToEnd(child);
-    order->QueueDraw(container);
+    const auto byContainer = GroupBy<GtkWidget>(children, [](GtkWidget* child) -> GtkWidget* {
+        GtkWidget* group = gtk_widget_get_parent(child);
+        return IsGroup(group) ? gtk_widget_get_parent(group) : nullptr;
+    });
+    for (const auto& [container, moved] : byContainer) {
+        TDrawingOrder* order = OrderOf(container);
+        if (!order)
+            continue;
+        const std::vector<GtkWidget*> last = LastOccurrences(moved);
+        if (last.size() <= order->Children.size()
+            && std::equal(last.rbegin(), last.rend(), order->Children.rbegin()))
+            continue;
+        for (GtkWidget* child : last)
+            order->ToEnd(child);
+        order->QueueDraw(container);
+    }
 }
 
 void StackWindowsOnTop(const std::vector<GdkWindow*>& windows)
 {
-    std::vector<GdkWindow*> parents;
-    std::unordered_map<GdkWindow*, std::vector<GdkWindow*>> stacks;
-    for (GdkWindow* window : windows) {
-        GdkWindow* parent = gdk_window_get_parent(window);
-        if (!parent)
-            continue;
-        auto& stack = stacks[parent];
-        if (stack.empty())
-            parents.push_back(parent);
-        stack.push_back(window);
-    }
-    for (GdkWindow* parent : parents)
-        StackOnTop(parent, stacks[parent]);
+    for (const auto& [parent, stack] : GroupBy<GdkWindow>(windows, gdk_window_get_parent))
+        StackOnTop(parent, stack);
 }
 
 std::vector<GtkWidget*> PlacedDrawingOrder(GtkWidget* container)

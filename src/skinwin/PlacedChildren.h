@@ -36,9 +36,10 @@ bool IsPlacedLast(GtkWidget* child);
 // Draws the child after everything else its container holds, at the same position, so that
 // it is drawn over its siblings; a grouped child stays in its group.
 void MovePlacedToEnd(GtkWidget* child);
-// Draws the container's children after everything else it holds, one after the other, as
-// moving each to the end in turn would; nothing changes when they are drawn so already.
-void MovePlacedToEnd(GtkWidget* container, const std::vector<GtkWidget*>& children);
+// Draws the grouped children after everything else their containers hold, one after the
+// other, as moving each to the end in turn would; nothing changes in a container whose
+// children are drawn so already.
+void MovePlacedToEnd(const std::vector<GtkWidget*>& children);
 // Stacks the windows, among the children of each one's parent, over every other child of it,
 // each over the one before it of the same parent, as raising each in turn would, moving only
 // those whose place must change.
