@@ -42,7 +42,7 @@ using fab::bench::Median;
 
 using Clock = std::chrono::steady_clock;
 
-std::string Description(int n, const std::string& startPage = "about:blank")
+std::string Description(int n, const std::string& startPage)
 {
     std::string text = "Wyvrax=V3.0\r\nDesigner=Bench\r\n";
     auto line = [&](const std::string& l) { text += l + "\r\n"; };
@@ -280,25 +280,22 @@ int main(int argc, char** argv)
     server.AddPage("/page.html", "<html><body><p>Closing.</p>"
                                  "<script>addEventListener('load', () => fetch('/loaded'));</script></body></html>");
     server.AddPage("/loaded", "ok", "text/plain");
-    // The close handler's project, and the whole program's beside its own copy of the program.
+    // One project for each count, with a copy of the program beside it; the close handler's
+    // sample has a browser double, which loads no start page.
     std::map<int, std::unique_ptr<fab::test::ScratchDir>> projects;
-    std::map<int, std::unique_ptr<fab::test::ScratchDir>> installed;
     for (int n : counts) {
         projects[n] = std::make_unique<fab::test::ScratchDir>();
-        projects[n]->write("Config.WYV", Description(n));
+        projects[n]->write("Config.WYV", Description(n, server.Url("/page.html")));
         projects[n]->write("Graphics/skin.bmp", fab::test::SolidBmp(720, 540, 0x304878));
-        installed[n] = std::make_unique<fab::test::ScratchDir>();
-        installed[n]->write("Config.WYV", Description(n, server.Url("/page.html")));
-        installed[n]->write("Graphics/skin.bmp", fab::test::SolidBmp(720, 540, 0x304878));
-        std::filesystem::copy_file(program, installed[n]->path() / ProgramName);
-        std::filesystem::permissions(installed[n]->path() / ProgramName, std::filesystem::perms::owner_all);
+        std::filesystem::copy_file(program, projects[n]->path() / ProgramName);
+        std::filesystem::permissions(projects[n]->path() / ProgramName, std::filesystem::perms::owner_all);
     }
     std::map<int, std::vector<TSample>> closes;
     std::map<int, std::vector<TSample>> ends;
     for (int round = 0; round < rounds; ++round) {
         for (int n : counts) {
             const auto close = Measure(self, *projects[n], n);
-            const auto end = MeasureEnd(*installed[n], n, server);
+            const auto end = MeasureEnd(*projects[n], n, server);
             if (!close || !end) {
                 std::fprintf(stderr, "%d edits: the %s failed\n", n, close ? "whole program" : "sample");
                 return 1;

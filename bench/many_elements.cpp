@@ -204,8 +204,6 @@ std::unique_ptr<fab::test::ScratchDir> Project(const TKind& kind, int n)
     return dir;
 }
 
-
-
 }
 
 int main(int argc, char** argv)

@@ -133,7 +133,6 @@ std::optional<double> RunRound(WebKitWebView* view, int calls, std::string& erro
     return result->Micros;
 }
 
-
 struct TCandidate {
     const char* Name;
     WebKitWebView* View;

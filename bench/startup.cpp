@@ -64,9 +64,6 @@ int RunBareWindow(int argc, char** argv)
     return 0;
 }
 
-
-
-
 int ParentOf(int pid)
 {
     const std::vector<std::string> fields = fab::bench::StatFields(pid);

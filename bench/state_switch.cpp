@@ -199,8 +199,6 @@ std::optional<TSample> Measure(const std::string& self, const fab::test::Scratch
     return sample;
 }
 
-
-
 }
 
 int main(int argc, char** argv)

@@ -87,9 +87,6 @@ int RunBareWindow(int argc, char** argv)
     return 0;
 }
 
-
-
-
 struct Candidate {
     std::string Name;
     std::vector<std::string> Argv;
