@@ -8,6 +8,7 @@
 #include "engine/Action.h"
 #include "engine/Elements.h"
 #include "engine/Fabrikor.h"
+#include "support/XPointer.h"
 #include "support/XShape.h"
 #include "support/GtkTestUtils.h"
 #include "support/ScratchDir.h"
@@ -160,13 +161,6 @@ Display* XDisplay()
 void PointerTo(int x, int y)
 {
     XTestFakeMotionEvent(XDisplay(), -1, x, y, CurrentTime);
-    XSync(XDisplay(), False);
-    HandlePendingEvents();
-}
-
-void PointerButton(bool press, unsigned button = 1)
-{
-    XTestFakeButtonEvent(XDisplay(), button, press ? True : False, CurrentTime);
     XSync(XDisplay(), False);
     HandlePendingEvents();
 }
@@ -358,11 +352,7 @@ TEST_F(PanelWindowTest, AFreePanelIsDraggedByItsSkin)
     ASSERT_TRUE(SpinUntil([&] { return gtk_widget_get_mapped(p.Window->Widget()); }, 3000));
     ASSERT_TRUE(WaitDrawn(p.Window->Widget()));
     const auto [x0, y0] = ServerPosition(p.Window->Widget());
-    PointerTo(x0 + 30, y0 + 20);
-    PointerButton(true);
-    for (int step = 1; step <= 4; ++step)
-        PointerTo(x0 + 30 + 15 * step, y0 + 20 + 10 * step);
-    PointerButton(false);
+    DragFrom(XDisplay(), x0 + 30, y0 + 20, 60, 40);
     ASSERT_TRUE(SpinUntil([&] { return ServerPosition(p.Window->Widget()) == std::pair{x0 + 60, y0 + 40}; }, 3000))
         << ServerPosition(p.Window->Widget()).first << "," << ServerPosition(p.Window->Widget()).second;
     EXPECT_EQ(p.GetLeft(), x0 + 60);
@@ -377,13 +367,7 @@ TEST_F(PanelWindowTest, PressingARelativePanelDragsTheMainWindowWhichTheRightBut
     ASSERT_TRUE(SpinUntil([&] { return ServerPosition(main.Form().Widget()) == std::pair{100, 100}; }, 3000));
     ASSERT_TRUE(SpinUntil([&] { return ServerPosition(p.Window->Widget()) == std::pair{390, 130}; }, 3000));
 
-    auto drag = [&](unsigned button) {
-        PointerTo(390 + 30, 130 + 20);
-        PointerButton(true, button);
-        for (int step = 1; step <= 4; ++step)
-            PointerTo(390 + 30 + 10 * step, 130 + 20 + 5 * step);
-        PointerButton(false, button);
-    };
+    auto drag = [&](unsigned button) { DragFrom(XDisplay(), 390 + 30, 130 + 20, 40, 20, button); };
     drag(3);
     EXPECT_EQ(ServerPosition(main.Form().Widget()), (std::pair{100, 100})) << "the right button moves nothing";
 
@@ -410,11 +394,7 @@ TEST_F(PanelWindowTest, AButtonWhoseCommandIsMoveDragsItsPanel)
     ASSERT_EQ(grip.ImageButton->Left(), 0);
     ASSERT_EQ(grip.ImageButton->Width(), 20);
     const auto [x0, y0] = ServerPosition(p.Window->Widget());
-    PointerTo(x0 + 5, y0 + 5);
-    PointerButton(true);
-    for (int step = 1; step <= 4; ++step)
-        PointerTo(x0 + 5 + 10 * step, y0 + 5 + 10 * step);
-    PointerButton(false);
+    DragFrom(XDisplay(), x0 + 5, y0 + 5, 40, 40);
     ASSERT_TRUE(SpinUntil([&] { return ServerPosition(p.Window->Widget()) == std::pair{x0 + 40, y0 + 40}; }, 3000))
         << ServerPosition(p.Window->Widget()).first << "," << ServerPosition(p.Window->Widget()).second;
     EXPECT_FALSE(p.Window->OnMouseDown) << "a style that meets no test gives the skin no drag";

@@ -39,23 +39,24 @@ void DoubleClickAt(Display* display, int x, int y)
     ClickAt(display, x, y);
 }
 
-void DragFrom(Display* display, int x, int y, int dx, int dy)
+void DragFrom(Display* display, int x, int y, int dx, int dy, unsigned button)
 {
     auto moveTo = [&](int px, int py) {
         XTestFakeMotionEvent(display, -1, px, py, CurrentTime);
         XSync(display, False);
         HandlePendingEvents();
     };
+    auto press = [&](bool down) {
+        XTestFakeButtonEvent(display, button, down ? True : False, CurrentTime);
+        XSync(display, False);
+        HandlePendingEvents();
+    };
     moveTo(x, y);
-    LeftButton(display, true);
-    XSync(display, False);
-    HandlePendingEvents();
+    press(true);
     constexpr int Steps = 4;
     for (int step = 1; step <= Steps; ++step)
         moveTo(x + dx * step / Steps, y + dy * step / Steps);
-    LeftButton(display, false);
-    XSync(display, False);
-    HandlePendingEvents();
+    press(false);
 }
 
 void ClickInWidget(GtkWidget* widget, int x, int y)

@@ -11,9 +11,9 @@ void ClickAt(Display* display, int x, int y);
 // Two left clicks at a point, close enough in time for a double click.
 void DoubleClickAt(Display* display, int x, int y);
 
-// A left press at a point, the pointer moved by (dx, dy) in four steps, and the release, with
-// the main loop spun after each.
-void DragFrom(Display* display, int x, int y, int dx, int dy);
+// A press of the button (1 is the left one) at a point, the pointer moved by (dx, dy) in four
+// steps, and the release, with the main loop spun after each.
+void DragFrom(Display* display, int x, int y, int dx, int dy, unsigned button = 1);
 
 // A left click at a point of a shown widget, given in the widget's own coordinates.
 void ClickInWidget(GtkWidget* widget, int x, int y);
