@@ -75,7 +75,9 @@ public:
     {
         if (m_signalSource)
             g_source_remove(m_signalSource);
-        ForgetSeatWatchesBeforeExit();
+        const TProgramEnd end;
+        m_background.reset();
+        m_main.reset();
     }
 
     TApplication(const TApplication&) = delete;

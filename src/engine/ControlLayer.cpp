@@ -5,6 +5,7 @@
 #include "engine/MainDialog.h"
 #include "engine/WindowPart.h"
 #include "platform/CallbackGuard.h"
+#include "platform/DisplayTeardown.h"
 #include "skinwin/PlacedChildren.h"
 
 #include <algorithm>
@@ -217,10 +218,7 @@ TControlBox::~TControlBox()
 {
     Anchoring.Watch(nullptr);
     g_signal_handlers_disconnect_by_data(m_box.get(), this);
-    // A container destroyed first has already let go of the box.
-    if (GtkWidget* parent = gtk_widget_get_parent(m_box.get()))
-        gtk_container_remove(GTK_CONTAINER(parent), m_box.get());
-    gtk_widget_destroy(m_box.get());
+    ReleaseWidget(m_box.get());
 }
 
 void TControlBox::SetParent(GtkWidget* container)

@@ -4,19 +4,42 @@
 
 namespace fab {
 
-void ForgetSeatWatchesBeforeExit()
+namespace {
+
+int g_endings = 0;
+
+void HideEveryWindow()
 {
-    GdkDisplay* display = gdk_display_get_default();
-    if (!display)
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w; w = w->next)
+        gtk_widget_hide(GTK_WIDGET(w->data));
+    g_list_free(windows);
+}
+
+}
+
+TProgramEnd::TProgramEnd()
+{
+    ++g_endings;
+    HideEveryWindow();
+}
+
+TProgramEnd::~TProgramEnd()
+{
+    --g_endings;
+}
+
+void ReleaseWidget(GtkWidget* widget)
+{
+    if (g_endings > 0)
         return;
-    const guint signal = g_signal_lookup("seat-removed", GDK_TYPE_DISPLAY);
-    if (signal == 0)
-        return;
-    // The first match stands at the front of the signal's list, so each search is short;
-    // disconnecting by function and data would scan the whole list every time.
-    while (const gulong handler
-           = g_signal_handler_find(display, G_SIGNAL_MATCH_ID, signal, 0, nullptr, nullptr, nullptr))
-        g_signal_handler_disconnect(display, handler);
+    // Its parent may hold the only reference, which the removal drops.
+    g_object_ref(widget);
+    // A container destroyed first has already let go of it.
+    if (GtkWidget* parent = gtk_widget_get_parent(widget))
+        gtk_container_remove(GTK_CONTAINER(parent), widget);
+    gtk_widget_destroy(widget);
+    g_object_unref(widget);
 }
 
 }

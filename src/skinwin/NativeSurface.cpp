@@ -1,6 +1,7 @@
 #include "skinwin/NativeSurface.h"
 
 #include "platform/CallbackGuard.h"
+#include "platform/DisplayTeardown.h"
 #include "skinwin/NativeInput.h"
 
 namespace fab {
@@ -39,9 +40,7 @@ TNativeSurface::~TNativeSurface()
     BeginUpdate();
     GtkWidget* w = m_widget.get();
     g_signal_handlers_disconnect_by_data(w, this);
-    if (GtkWidget* parent = gtk_widget_get_parent(w))
-        gtk_container_remove(GTK_CONTAINER(parent), w);
-    gtk_widget_destroy(w);
+    ReleaseWidget(w);
 }
 
 void TNativeSurface::Show()
