@@ -5,7 +5,6 @@
 #include "app/Startup.h"
 #include "engine/MainWindow.h"
 #include "platform/CallbackGuard.h"
-#include "platform/DisplayTeardown.h"
 #include "platform/ErrorBox.h"
 #include "platform/ExecutableResource.h"
 #include "platform/GObjectPtr.h"
@@ -13,6 +12,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/SystemDialogs.h"
 #include "platform/WebKitBrowser.h"
+#include "platform/WidgetRelease.h"
 #include "resources/Resources.h"
 #include "skinwin/KUtilities.h"
 

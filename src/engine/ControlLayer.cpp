@@ -5,7 +5,7 @@
 #include "engine/MainDialog.h"
 #include "engine/WindowPart.h"
 #include "platform/CallbackGuard.h"
-#include "platform/DisplayTeardown.h"
+#include "platform/WidgetRelease.h"
 #include "skinwin/PlacedChildren.h"
 
 #include <algorithm>

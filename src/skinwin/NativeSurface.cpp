@@ -1,7 +1,7 @@
 #include "skinwin/NativeSurface.h"
 
 #include "platform/CallbackGuard.h"
-#include "platform/DisplayTeardown.h"
+#include "platform/WidgetRelease.h"
 #include "skinwin/NativeInput.h"
 
 namespace fab {

@@ -1,4 +1,4 @@
-#include "platform/DisplayTeardown.h"
+#include "platform/WidgetRelease.h"
 
 #include <gtk/gtk.h>
 

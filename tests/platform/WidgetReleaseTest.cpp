@@ -1,6 +1,6 @@
 // Released widgets go at once while the program runs, and stay in their hidden windows once
 // it ends.
-#include "platform/DisplayTeardown.h"
+#include "platform/WidgetRelease.h"
 #include "support/GtkTestUtils.h"
 #include "support/ObjectWatch.h"
 
@@ -24,12 +24,12 @@ struct TShownWindow {
     }
 };
 
-class DisplayTeardownTest : public testing::Test {
+class WidgetReleaseTest : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(EnsureGtk()); }
 };
 
-TEST_F(DisplayTeardownTest, WhileTheProgramRunsAReleasedWidgetLeavesItsParentAndIsFreed)
+TEST_F(WidgetReleaseTest, WhileTheProgramRunsAReleasedWidgetLeavesItsParentAndIsFreed)
 {
     TShownWindow shown;
     ObjectWatch watch;
@@ -43,7 +43,7 @@ TEST_F(DisplayTeardownTest, WhileTheProgramRunsAReleasedWidgetLeavesItsParentAnd
     EXPECT_TRUE(watch.WaitAllFreed()) << watch.Alive();
 }
 
-TEST_F(DisplayTeardownTest, AtTheProgramsEndEveryWindowIsHiddenAndReleasedWidgetsStayInThem)
+TEST_F(WidgetReleaseTest, AtTheProgramsEndEveryWindowIsHiddenAndReleasedWidgetsStayInThem)
 {
     TShownWindow first;
     TShownWindow second;
