@@ -75,6 +75,8 @@ public:
     {
         if (m_signalSource)
             g_source_remove(m_signalSource);
+        // The windows go while the end is in force, so that their widgets stay for the
+        // process to take.
         const TProgramEnd end;
         m_background.reset();
         m_main.reset();
