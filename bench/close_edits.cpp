@@ -5,7 +5,7 @@
 //   session. The saves are counted as the new settings files renamed into place;
 // - the whole program, ended by SIGTERM as a session ends it, once its page has loaded and
 //   it has gone idle: from the signal to the exit of its process, which takes in the saves,
-//   the destruction of every window and the process's own end.
+//   every element's clean-up and the process's own end.
 // Each close runs in a process of its own, with settings of its own. Run on a display:
 //   scripts/with-xvfb build/bench/bench_close_edits [--counts <n,n>] [--rounds <r>]
 //
@@ -244,6 +244,7 @@ void Report(const char* title, const std::vector<int>& counts, std::map<int, std
     std::printf("  %d edits against %d: %.4f s more\n", counts.back(), counts.front(),
                 medians[counts.back()] - medians[counts.front()]);
 }
+
 }
 
 int main(int argc, char** argv)

@@ -245,9 +245,9 @@ void SaveAndExtractProject(const std::string& executable, const std::string& tar
         ExtractProject(target, limit, std::move(interrupted));
         return;
     }
-    UniqueFd saved(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+    UniqueFd saved(CreateCopyTarget(target));
     struct stat st {};
-    if (!saved || ::fstat(saved.get(), &st) != 0)
+    if (::fstat(saved.get(), &st) != 0)
         throw std::runtime_error("Cannot create file \"" + target + "\". " + std::strerror(errno));
     // The archive the entries come from is the saved copy: none of them may overwrite it.
     resource->Device = st.st_dev;
@@ -267,8 +267,13 @@ void SaveAndExtractProject(const std::string& executable, const std::string& tar
         extractFailure = std::current_exception();
     }
     saver.join();
-    if (!saveFailure && ::close(saved.release()) != 0)
-        saveFailure = std::make_exception_ptr(std::runtime_error("Cannot write " + target + ": " + std::strerror(errno)));
+    if (!saveFailure) {
+        try {
+            FinishCopyTarget(saved.release(), target);
+        } catch (...) {
+            saveFailure = std::current_exception();
+        }
+    }
     // The copy fails first, as it would have before any unpacking.
     if (saveFailure)
         std::rethrow_exception(saveFailure);

@@ -75,6 +75,11 @@ std::runtime_error CopyError(const std::string& file, const std::string& what)
     return std::runtime_error("Cannot read the project resource of " + file + ": " + what);
 }
 
+std::runtime_error WriteError(const std::string& target)
+{
+    return std::runtime_error("Cannot write " + target + ": " + std::strerror(errno));
+}
+
 void CopyBytes(int from, int to, ElfSectionSpan span, const std::string& file, const std::string& target)
 {
     std::vector<char> block(64 * 1024);
@@ -91,7 +96,7 @@ void CopyBytes(int from, int to, ElfSectionSpan span, const std::string& file, c
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0)
-                throw std::runtime_error("Cannot write " + target + ": " + std::strerror(errno));
+                throw WriteError(target);
             written += n;
         }
         done += static_cast<std::uint64_t>(got);
@@ -142,13 +147,24 @@ std::uint64_t CopyElfSection(const std::string& file, const std::string& section
     const ElfSectionSpan span = SectionToCopy(from.get(), file, section);
     if (span.size == 0)
         return 0;
-    Fd to(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (to.get() < 0)
-        throw std::runtime_error("Cannot create file \"" + target + "\". " + std::strerror(errno));
+    Fd to(CreateCopyTarget(target));
     CopyBytes(from.get(), to.get(), span, file, target);
-    if (::close(to.release()) != 0)
-        throw std::runtime_error("Cannot write " + target + ": " + std::strerror(errno));
+    FinishCopyTarget(to.release(), target);
     return span.size;
+}
+
+int CreateCopyTarget(const std::string& target)
+{
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        throw std::runtime_error("Cannot create file \"" + target + "\". " + std::strerror(errno));
+    return fd;
+}
+
+void FinishCopyTarget(int fd, const std::string& target)
+{
+    if (::close(fd) != 0)
+        throw WriteError(target);
 }
 
 std::string ExecutablePath()

@@ -26,6 +26,13 @@ std::uint64_t CopyElfSection(const std::string& file, const std::string& section
 // The same into a file open for writing, at its position; target names it in the errors.
 std::uint64_t CopyElfSectionTo(const std::string& file, const std::string& section, int to, const std::string& target);
 
+// The file a copy goes into, created anew with mode 0600 and never through a link: its open
+// descriptor, for FinishCopyTarget to close. Throws std::runtime_error when it cannot be made.
+int CreateCopyTarget(const std::string& target);
+
+// Closes a copy's file; throws std::runtime_error when what was written cannot be kept.
+void FinishCopyTarget(int fd, const std::string& target);
+
 // The full file name of the running program, from /proc/self/exe.
 std::string ExecutablePath();
 

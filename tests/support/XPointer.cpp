@@ -12,9 +12,9 @@ namespace fab::test {
 
 namespace {
 
-void LeftButton(Display* display, bool press)
+void PressButton(Display* display, unsigned button, bool press)
 {
-    XTestFakeButtonEvent(display, 1, press ? True : False, CurrentTime);
+    XTestFakeButtonEvent(display, button, press ? True : False, CurrentTime);
     XFlush(display);
 }
 
@@ -26,8 +26,8 @@ void LeftButton(Display* display, bool press)
 void ClickAt(Display* display, int x, int y)
 {
     XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
-    LeftButton(display, true);
-    LeftButton(display, false);
+    PressButton(display, 1, true);
+    PressButton(display, 1, false);
     XSync(display, False);
     HandlePendingEvents();
 }
@@ -41,22 +41,22 @@ void DoubleClickAt(Display* display, int x, int y)
 
 void DragFrom(Display* display, int x, int y, int dx, int dy, unsigned button)
 {
-    auto moveTo = [&](int px, int py) {
-        XTestFakeMotionEvent(display, -1, px, py, CurrentTime);
+    const auto handled = [&] {
         XSync(display, False);
         HandlePendingEvents();
     };
-    auto press = [&](bool down) {
-        XTestFakeButtonEvent(display, button, down ? True : False, CurrentTime);
-        XSync(display, False);
-        HandlePendingEvents();
+    const auto moveTo = [&](int px, int py) {
+        XTestFakeMotionEvent(display, -1, px, py, CurrentTime);
+        handled();
     };
     moveTo(x, y);
-    press(true);
+    PressButton(display, button, true);
+    handled();
     constexpr int Steps = 4;
     for (int step = 1; step <= Steps; ++step)
         moveTo(x + dx * step / Steps, y + dy * step / Steps);
-    press(false);
+    PressButton(display, button, false);
+    handled();
 }
 
 void ClickInWidget(GtkWidget* widget, int x, int y)
