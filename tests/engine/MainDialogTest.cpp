@@ -1,6 +1,5 @@
 #include "MainWindowFixture.h"
 
-#include "engine/Action.h"
 #include "engine/Description.h"
 #include "engine/Elements.h"
 
@@ -16,11 +15,7 @@ class MainDialogTest : public MainWindowFixture {
 protected:
     void Run(const std::string& command, const std::string& parameter = {})
     {
-        TXAction action(*m_main);
-        action.Target = "Main Dialog";
-        action.Command = command;
-        action.Parameter = parameter;
-        action.Execute();
+        RunCommand("Main Dialog", command, parameter);
     }
 };
 

@@ -62,14 +62,20 @@ protected:
         WaitForLoad();
     }
 
-    // Runs a command on the main web view, as a button's action would.
-    void RunOnMainWeb(const std::string& command, const std::string& parameter = {})
+    // Runs a command on the element of that name, as a button's action would.
+    void RunCommand(const std::string& target, const std::string& command, const std::string& parameter = {})
     {
         TXAction action(*m_main);
-        action.Target = "Main Web";
+        action.Target = target;
         action.Command = command;
         action.Parameter = parameter;
         action.Execute();
+    }
+
+    // The same on the main web view.
+    void RunOnMainWeb(const std::string& command, const std::string& parameter = {})
+    {
+        RunCommand("Main Web", command, parameter);
     }
 
     void WaitForLoad()

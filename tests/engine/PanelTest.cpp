@@ -246,14 +246,6 @@ protected:
     }
 
     TXPanel& Panel(const std::string& name) { return dynamic_cast<TXPanel&>(*m_main->FindObject(name)); }
-
-    void Run(const std::string& target, const std::string& command)
-    {
-        TXAction action(*m_main);
-        action.Target = target;
-        action.Command = command;
-        action.Execute();
-    }
 };
 
 TEST_F(PanelWindowTest, RelativePanelsKeepTheirPlaceBesideTheMovingMainWindow)
@@ -288,9 +280,9 @@ TEST_F(PanelWindowTest, AStateShapesThePanelBySkinAndTheCommandsShowAndHideIt)
     EXPECT_EQ(p.Window->Width(), 60);
     EXPECT_EQ(p.Window->Height(), 40);
 
-    Run("p", "Hide");
+    RunCommand("p", "Hide");
     EXPECT_FALSE(p.Window->Visible());
-    Run("P", "Show");
+    RunCommand("P", "Show");
     EXPECT_TRUE(p.Window->Visible());
 }
 
@@ -302,7 +294,7 @@ TEST_F(PanelWindowTest, AMenuHidesOnceThePointerIsFoundOutsideItsRectangle)
     const int top = menu.GetTop();
 
     PointerTo(left + 5, top + 5);
-    Run("M", "Show");
+    RunCommand("M", "Show");
     EXPECT_TRUE(menu.TimerEnabled());
     // One tick of the menu's timer, as it comes every 30 ms.
     menu.TimerTimer();
@@ -312,8 +304,8 @@ TEST_F(PanelWindowTest, AMenuHidesOnceThePointerIsFoundOutsideItsRectangle)
     EXPECT_FALSE(menu.TimerEnabled());
 
     PointerTo(left + 5, top + 5);
-    Run("M", "Show");
-    Run("M", "Hide");
+    RunCommand("M", "Show");
+    RunCommand("M", "Hide");
     EXPECT_TRUE(menu.TimerEnabled()) << "hiding leaves the timer to its next tick outside";
     PointerTo(0, 0);
     ASSERT_TRUE(SpinUntil([&] { return !menu.TimerEnabled(); }, 2000));

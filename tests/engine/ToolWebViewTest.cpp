@@ -3,7 +3,6 @@
 // forwarding to the main web view and the reload timer, with pages from 127.0.0.1.
 #include "MainWindowFixture.h"
 
-#include "engine/Action.h"
 #include "engine/Edit.h"
 #include "engine/Elements.h"
 #include "skinwin/PlacedChildren.h"
@@ -39,11 +38,7 @@ protected:
 
     void Run(const std::string& command, const std::string& parameter = {})
     {
-        TXAction action(*m_main);
-        action.Target = "Side";
-        action.Command = command;
-        action.Parameter = parameter;
-        action.Execute();
+        RunCommand("Side", command, parameter);
     }
 
     bool WaitForAddress(TWebBrowser& browser, const std::string& path)
