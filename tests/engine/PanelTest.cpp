@@ -5,7 +5,6 @@
 #include "MainWindowFixture.h"
 #include "support/SkinFixtureFiles.h"
 
-#include "engine/Action.h"
 #include "engine/Elements.h"
 #include "engine/Fabrikor.h"
 #include "support/XPointer.h"
@@ -319,10 +318,7 @@ TEST_F(PanelWindowTest, MinimizeTakesThePanelsAlongAndTheyComeBackWithTheMainWin
     TXPanel& p = Panel("P");
     ASSERT_TRUE(SpinUntil([&] { return gtk_widget_get_mapped(p.Window->Widget()); }, 3000));
     WindowManagerRequests requests;
-    TXAction minimize(main);
-    minimize.Target = "Main Dialog";
-    minimize.Command = "Minimize";
-    minimize.Execute();
+    RunCommand("Main Dialog", "Minimize");
     requests.Collect();
     EXPECT_EQ(requests.Iconified, (std::set<Window>{XidOf(main.WindowWidget), XidOf(p.Window->Widget())}))
         << "a hidden panel stays as it is";
